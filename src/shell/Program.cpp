@@ -1,0 +1,96 @@
+#include "shell/Program.h"
+
+#include <windows.h>
+
+#include "gdip/GdipStartup.h"
+#include "shell/Form.h"
+#include "shell/Toolkit.h"
+#include "skin/GifAnimator.h"
+#include "skin/ImageButtonBar.h"
+#include "skin/SkinGlobals.h"
+#include "skin/WindowSkin.h"
+
+namespace jc {
+
+namespace {
+std::function<void(const std::string&)> g_trace;
+void Trace(const char* step) {
+    if (g_trace) g_trace(step);
+}
+}  // namespace
+
+ProgramState& Program() {
+    static ProgramState state;
+    return state;
+}
+
+void SetCleanupTrace(std::function<void(const std::string&)> trace) { g_trace = std::move(trace); }
+
+std::string FatalErrorText(int code, const std::string& text) {
+    return text + "\r\n\r\n错误代码：" + std::to_string(code);
+}
+
+bool FatalErrorHandler(int code, const std::string& text) {
+    Toolkit::MsgBox(FatalErrorText(code, text), MB_ICONERROR, "程序遇到不可恢复的错误");
+    return true;
+}
+
+void StartProgram() {
+    Toolkit::Initialize();
+
+    ProgramState& p = Program();
+    p.topWindowList = std::make_unique<std::vector<TopWindowRecord>>();
+    p.windowSkin = std::make_unique<WindowSkin>();
+    p.categoryBar1 = std::make_unique<ImageButtonBar>();
+    p.categoryBar2 = std::make_unique<ImageButtonBar>();
+    p.gifAnimator1 = std::make_unique<GifAnimator>();
+    p.gifAnimator2 = std::make_unique<GifAnimator>();
+    CreateSkinTables();
+
+    Toolkit::SetCleanup(CleanupProgram);
+
+    SkinGlobals& skin = Skin();
+    skin.gdipToken = GdipStartup();
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    HICON icon = LoadIconW(module, MAKEINTRESOURCEW(129));
+    if (!icon) icon = LoadIconW(module, L"DEFAULT_ICON");
+    skin.appIcon = icon;
+    skin.firstLayoutPending = 1;
+    skin.skinChildControls = 1;
+    skin.overlayAlpha = 160;
+    skin.skinColour = 0xDDCA22;
+    skin.childStyleOption = 1;
+
+    Toolkit::SetFatalErrorHandler(FatalErrorHandler);
+}
+
+int RunProgram(const std::string& startForm) {
+    StartProgram();
+    LoadForm(startForm);
+    return Toolkit::RunMessageLoop();
+}
+
+void CleanupProgram() {
+    ProgramState& p = Program();
+    p.broadcastOpenFlag.clear();
+    p.noticeContent.clear();
+    p.noticeTitle.clear();
+    p.noticeLink.clear();
+    Trace("service texts");
+    p.topWindowList.reset();
+    Trace("topWindowList");
+    p.windowSkin.reset();
+    Trace("windowSkin");
+    p.categoryBar1.reset();
+    Trace("categoryBar1");
+    p.categoryBar2.reset();
+    Trace("categoryBar2");
+    p.gifAnimator1.reset();
+    Trace("gifAnimator1");
+    p.gifAnimator2.reset();
+    Trace("gifAnimator2");
+    ReleaseSkinTables();
+    Trace("skin tables");
+}
+
+}  // namespace jc

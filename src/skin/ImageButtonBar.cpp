@@ -1,0 +1,25 @@
+#include "skin/ImageButtonBar.h"
+
+#include <windows.h>
+
+namespace jc {
+
+namespace {
+intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
+    return self->WindowProc(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+ImageButtonBar::ImageButtonBar() {
+    windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);
+}
+
+ImageButtonBar::~ImageButtonBar() = default;
+
+intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+    if (previousProc_)
+        return CallWindowProcW(reinterpret_cast<WNDPROC>(previousProc_), static_cast<HWND>(hwnd), msg, wparam, lparam);
+    return DefWindowProcW(static_cast<HWND>(hwnd), msg, wparam, lparam);
+}
+
+}  // namespace jc

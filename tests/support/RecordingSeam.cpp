@@ -1,0 +1,110 @@
+#include "support/RecordingSeam.h"
+
+#include <windows.h>
+
+#include <functional>
+
+namespace jc::test {
+
+RecordingSeam::RecordingSeam() { SetSeam(this); }
+RecordingSeam::~RecordingSeam() { SetSeam(nullptr); }
+
+void RecordingSeam::Answer(int windowsAnswer) {
+    std::lock_guard<std::mutex> l(m_);
+    answers_.push_back(windowsAnswer);
+}
+
+int RecordingSeam::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+    std::lock_guard<std::mutex> l(m_);
+    boxes_.push_back({text, caption, style});
+    if (answers_.empty()) return IDOK;
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+void RecordingSeam::ExitProcess(int code) {
+    std::lock_guard<std::mutex> l(m_);
+    exits_.push_back(code);
+}
+
+bool RecordingSeam::OpenUrl(const std::string& url) {
+    std::lock_guard<std::mutex> l(m_);
+    urls_.push_back(url);
+    return true;
+}
+
+bool RecordingSeam::ShutdownSystem(int, bool) {
+    std::lock_guard<std::mutex> l(m_);
+    ++shutdowns_;
+    return true;
+}
+
+bool RecordingSeam::RunProgram(const std::string& commandLine, bool, int) {
+    std::lock_guard<std::mutex> l(m_);
+    programs_.push_back(commandLine);
+    return true;
+}
+
+bool RecordingSeam::CreateShortcut(const std::string& linkPath, const std::string& target) {
+    std::lock_guard<std::mutex> l(m_);
+    shortcuts_.emplace_back(linkPath, target);
+    return true;
+}
+
+LocalTime RecordingSeam::Now() {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        if (haveNow_) return now_;
+    }
+    return Seam::Now();
+}
+
+void RecordingSeam::SetNow(const LocalTime& t) {
+    std::lock_guard<std::mutex> l(m_);
+    now_ = t;
+    haveNow_ = true;
+}
+
+std::vector<ShownBox> RecordingSeam::Boxes() {
+    std::lock_guard<std::mutex> l(m_);
+    return boxes_;
+}
+std::vector<std::string> RecordingSeam::Urls() {
+    std::lock_guard<std::mutex> l(m_);
+    return urls_;
+}
+std::vector<int> RecordingSeam::Exits() {
+    std::lock_guard<std::mutex> l(m_);
+    return exits_;
+}
+std::vector<std::string> RecordingSeam::Programs() {
+    std::lock_guard<std::mutex> l(m_);
+    return programs_;
+}
+std::vector<std::pair<std::string, std::string>> RecordingSeam::Shortcuts() {
+    std::lock_guard<std::mutex> l(m_);
+    return shortcuts_;
+}
+int RecordingSeam::Shutdowns() {
+    std::lock_guard<std::mutex> l(m_);
+    return shutdowns_;
+}
+
+bool RecordingSeam::WaitFor(const std::function<bool()>& pred, int timeoutMs) { return PumpUntil(pred, timeoutMs); }
+
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (pred()) return true;
+        if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return pred();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+}  // namespace jc::test

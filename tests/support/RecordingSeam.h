@@ -1,0 +1,62 @@
+// A seam for tests: message boxes answered from a script and recorded, exits, URL openings,
+// shutdowns, programs and shortcuts recorded instead of performed, and a settable clock.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win/Seam.h"
+
+namespace jc::test {
+
+struct ShownBox {
+    std::string text, caption;
+    unsigned style = 0;
+};
+
+class RecordingSeam : public Seam {
+public:
+    RecordingSeam();
+    ~RecordingSeam() override;
+
+    // Answers for the next boxes, as Windows answers (IDOK, IDYES, IDNO ...); IDOK when empty.
+    void Answer(int windowsAnswer);
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
+    void ExitProcess(int code) override;
+    bool OpenUrl(const std::string& url) override;
+    bool ShutdownSystem(int mode, bool forced) override;
+    bool RunProgram(const std::string& commandLine, bool wait, int showMode) override;
+    bool CreateShortcut(const std::string& linkPath, const std::string& target) override;
+    LocalTime Now() override;
+
+    std::vector<ShownBox> Boxes();
+    std::vector<std::string> Urls();
+    std::vector<int> Exits();
+    std::vector<std::string> Programs();
+    std::vector<std::pair<std::string, std::string>> Shortcuts();
+    int Shutdowns();
+    void SetNow(const LocalTime& t);
+
+    // Waits (pumping the calling thread's messages) until pred holds or timeoutMs passes.
+    bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+private:
+    std::mutex m_;
+    std::deque<int> answers_;
+    std::vector<ShownBox> boxes_;
+    std::vector<std::string> urls_, programs_;
+    std::vector<int> exits_;
+    std::vector<std::pair<std::string, std::string>> shortcuts_;
+    int shutdowns_ = 0;
+    bool haveNow_ = false;
+    LocalTime now_;
+};
+
+// Pumps the calling thread's messages until pred holds or timeoutMs passes.
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+}  // namespace jc::test

@@ -1,0 +1,18 @@
+// The small floating window that stands in for the main window while it is hidden.
+#pragma once
+#include "shell/Form.h"
+
+namespace jc {
+
+class MiniWindow : public Form {
+public:
+    static constexpr const char* kFormName = "MiniWindow";
+    MiniWindow();
+    static FormSpec Layout();
+    void OnCreated() override;
+    // Double click on the picture: hide the main window if it is visible, otherwise show it
+    // and close this window.
+    void ToggleMainWindow();
+};
+
+}  // namespace jc

@@ -1,0 +1,779 @@
+#include "RefService.h"
+
+#include <asio.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "ControlCommand.h"
+#include "HttpRequestReader.h"
+#include "Protocol.h"
+#include "SubmissionStore.h"
+#include "Text.h"
+
+namespace jc::ref {
+
+using asio::ip::tcp;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kMaxSubmission = 1024 * 1024;
+constexpr size_t kMaxControlLine = 64 * 1024 * 1024;
+// The client sends a submission with one call; its pieces follow each other closely. A
+// submission that has not reached its closing word by then is taken as it is.
+constexpr milliseconds kSubmissionSettle{500};
+constexpr seconds kSubmitIdle{300};
+constexpr seconds kHttpIdle{60};
+
+std::string PeerAddress(const tcp::socket& s) {
+    asio::error_code ec;
+    auto ep = s.remote_endpoint(ec);
+    if (ec) return std::string();
+    auto a = ep.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
+    return a.to_string();
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 304: return "Not Modified";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 413: return "Content Too Large";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
+        case 505: return "HTTP Version Not Supported";
+        default: return "Status";
+    }
+}
+
+bool HasHeaderLine(const std::string& headers, std::string_view name) {
+    std::istringstream in(headers);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, colon), name)) return true;
+    }
+    return false;
+}
+
+// True when a header line of that name holds the word (both case-insensitive).
+bool HeaderSays(const std::string& headers, std::string_view name, std::string_view word) {
+    std::istringstream in(headers);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos || !EqualsNoCase(std::string_view(line).substr(0, colon), name)) continue;
+        std::string value = line.substr(colon + 1);
+        for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (value.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ HTTP routes
+
+struct Route {
+    enum class Kind { Normal, Cut, Raw } kind = Kind::Normal;
+    int status = 200;
+    std::string headers;  // raw header lines, each ending in CRLF
+    std::string body;
+    size_t declaredLength = 0;  // Cut: the Content-Length announced
+};
+
+struct SessionRecord {
+    uint64_t conn;
+    SessionKind kind;
+    std::string bytes;
+};
+
+// ------------------------------------------------------------------ connections
+
+struct Conn : std::enable_shared_from_this<Conn> {
+    Conn(struct RefService::Impl& svc, tcp::socket s, uint64_t id)
+        : svc(svc), sock(std::move(s)), id(id), peer(PeerAddress(sock)), timer(sock.get_executor()) {}
+    virtual ~Conn() = default;
+    virtual void Begin() = 0;
+
+    void Send(std::string bytes) {
+        if (closed || bytes.empty()) return;
+        out.push_back(std::move(bytes));
+        if (!writing) WriteNext();
+    }
+    void CloseAfterWrite() {
+        closing = true;
+        if (!writing) Close();
+    }
+    void Close();
+
+    RefService::Impl& svc;
+    tcp::socket sock;
+    uint64_t id;
+    std::string peer;
+    asio::steady_timer timer;
+    std::deque<std::string> out;
+    bool writing = false, closing = false, closed = false;
+
+private:
+    void WriteNext() {
+        writing = true;
+        auto self = shared_from_this();
+        asio::async_write(sock, asio::buffer(out.front()), [self](const asio::error_code& ec, size_t) {
+            self->writing = false;
+            if (self->closed) return;
+            if (ec) return self->Close();
+            self->out.pop_front();
+            if (!self->out.empty()) self->WriteNext();
+            else if (self->closing) self->Close();
+        });
+    }
+};
+
+struct RefService::Impl {
+    explicit Impl(Config c) : config(std::move(c)) { ResetState(); }
+
+    Config config;
+    asio::io_context io;
+    tcp::acceptor sessionAcceptor{io}, submitAcceptor{io}, httpAcceptor{io}, controlAcceptor{io};
+    std::thread thread;
+    SubmissionStore store;
+    Ports ports;
+    bool running = false;
+
+    // Runtime state, touched on the event-loop thread only.
+    VerdictSetting verdict;
+    std::optional<std::string> cip;
+    std::string cname;
+    std::set<std::string> refused;
+    std::map<std::string, Route> routes;
+    std::deque<SessionRecord> sessionLog;
+    std::deque<std::pair<uint64_t, std::string>> httpLog;
+    uint64_t nextHttpRecord = 1;
+    std::map<uint64_t, std::weak_ptr<Conn>> conns;
+    std::set<uint64_t> sessionIds;
+    uint64_t nextConn = 1;
+
+    void ResetState() {
+        verdict = config.verdict;
+        cip = config.cip;
+        cname = config.cname;
+        refused = std::set<std::string>(config.refused.begin(), config.refused.end());
+        routes.clear();
+        sessionLog.clear();
+        httpLog.clear();
+    }
+
+    bool Refused(const std::string& peer, const std::string& reported) const {
+        return refused.count(peer) || (!reported.empty() && refused.count(reported));
+    }
+
+    template <typename T>
+    void Trim(std::deque<T>& log) {
+        while (log.size() > config.logLimit) log.pop_front();
+    }
+
+    bool Listen(tcp::acceptor& a, const std::string& host, uint16_t port, const char* what, uint16_t& bound,
+                std::string& error);
+    void Accept(tcp::acceptor& a, std::function<std::shared_ptr<Conn>(tcp::socket, uint64_t)> make);
+    void CloseAll();
+    std::vector<std::shared_ptr<Conn>> Sessions();
+
+    // Session side.
+    void OnSessionData(Conn& c, std::string_view data);
+    // Submission side.
+    void OnSubmission(Conn& c, std::string message);
+    // HTTP side.
+    std::string Answer(const HttpRequest& r, const std::string& peer, bool& closeAfter);
+    void RecordHttp(std::string raw) {
+        httpLog.emplace_back(nextHttpRecord++, std::move(raw));
+        Trim(httpLog);
+    }
+    // Control side.
+    std::string Execute(const std::string& line);
+};
+
+void Conn::Close() {
+    if (closed) return;
+    closed = true;
+    asio::error_code ec;
+    timer.cancel();
+    sock.shutdown(tcp::socket::shutdown_both, ec);
+    sock.close(ec);
+    svc.conns.erase(id);
+    svc.sessionIds.erase(id);
+}
+
+// ------------------------------------------------------------------ main session
+
+struct SessionConn : Conn {
+    using Conn::Conn;
+    std::vector<char> buf = std::vector<char>(kReadChunk);
+
+    void Begin() override {
+        asio::error_code ec;
+        sock.set_option(tcp::no_delay(true), ec);
+        svc.sessionIds.insert(id);
+        Read();
+    }
+    void Read() {
+        auto self = std::static_pointer_cast<SessionConn>(shared_from_this());
+        sock.async_read_some(asio::buffer(buf), [self](const asio::error_code& ec, size_t n) {
+            if (self->closed) return;
+            if (ec) return self->Close();
+            self->svc.OnSessionData(*self, std::string_view(self->buf.data(), n));
+            if (!self->closed) self->Read();
+        });
+    }
+};
+
+void RefService::Impl::OnSessionData(Conn& c, std::string_view data) {
+    for (auto& m : SplitSession(data)) {
+        if (m.kind == SessionKind::VersionReport) {
+            VerdictSetting v = verdict;
+            if (Refused(c.peer, ReportedIp(m.bytes))) v.kind = Verdict::Ban;
+            c.Send(VerdictReply(v));
+        }
+        sessionLog.push_back({c.id, m.kind, std::move(m.bytes)});
+    }
+    Trim(sessionLog);
+}
+
+std::vector<std::shared_ptr<Conn>> RefService::Impl::Sessions() {
+    std::vector<std::shared_ptr<Conn>> out;
+    for (uint64_t id : sessionIds) {
+        auto it = conns.find(id);
+        if (it == conns.end()) continue;
+        if (auto c = it->second.lock()) out.push_back(c);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ submissions
+
+struct SubmitConn : Conn {
+    using Conn::Conn;
+    std::vector<char> buf = std::vector<char>(kReadChunk);
+    std::string pending;
+    uint64_t timerRound = 0;
+
+    void Begin() override {
+        Arm(kSubmitIdle);
+        Read();
+    }
+    void Arm(std::chrono::steady_clock::duration d) {
+        uint64_t round = ++timerRound;
+        timer.expires_after(d);
+        auto self = std::static_pointer_cast<SubmitConn>(shared_from_this());
+        timer.async_wait([self, round](const asio::error_code& ec) {
+            if (ec || self->closed || round != self->timerRound) return;
+            if (self->pending.empty()) return self->Close();  // idle too long
+            self->Finish();
+        });
+    }
+    void Finish() {
+        std::string message;
+        message.swap(pending);
+        svc.OnSubmission(*this, std::move(message));
+        if (!closed) Arm(kSubmitIdle);
+    }
+    void Read() {
+        auto self = std::static_pointer_cast<SubmitConn>(shared_from_this());
+        sock.async_read_some(asio::buffer(buf), [self](const asio::error_code& ec, size_t n) {
+            if (self->closed) return;
+            if (ec) {
+                // The client may send and close at once: what came is still a submission.
+                if (!self->pending.empty()) self->Finish();
+                return self->CloseAfterWrite();
+            }
+            self->pending.append(self->buf.data(), n);
+            if (SubmissionComplete(self->pending) || self->pending.size() >= kMaxSubmission) self->Finish();
+            else self->Arm(kSubmissionSettle);
+            if (!self->closed) self->Read();
+        });
+    }
+};
+
+void RefService::Impl::OnSubmission(Conn& c, std::string message) {
+    Submission s;
+    SubmissionKind kind = ClassifySubmission(message);
+    s.kind = Name(kind);
+    s.peer = c.peer;
+    s.answer = Refused(c.peer, SubmittedIp(message)) ? W().refused : SubmissionAnswer(kind);
+    s.message = std::move(message);
+    std::string error;
+    // Stored (and synced) before the client is told it arrived.
+    if (!store.Add(s, error)) {
+        std::fprintf(stderr, "jc-refservice: submission from %s not stored: %s\n", c.peer.c_str(), error.c_str());
+        return c.Close();
+    }
+    c.Send(s.answer);
+}
+
+// ------------------------------------------------------------------ HTTP
+
+struct HttpConn : Conn {
+    using Conn::Conn;
+    std::vector<char> buf = std::vector<char>(kReadChunk);
+    HttpRequestReader reader;
+    uint64_t timerRound = 0;
+
+    void Begin() override { Read(); }
+    void Arm() {
+        uint64_t round = ++timerRound;
+        timer.expires_after(kHttpIdle);
+        auto self = shared_from_this();
+        timer.async_wait([self, round, this](const asio::error_code& ec) {
+            if (!ec && !closed && round == timerRound) Close();
+        });
+    }
+    void Read() {
+        Arm();
+        auto self = std::static_pointer_cast<HttpConn>(shared_from_this());
+        sock.async_read_some(asio::buffer(buf), [self](const asio::error_code& ec, size_t n) {
+            if (self->closed || self->closing) return;
+            if (ec) {
+                // A request cut off by the client's close is recorded as far as it came.
+                const std::string& rest = self->reader.Pending();
+                if (rest.find_first_not_of("\r\n") != std::string::npos) self->svc.RecordHttp(rest);
+                return self->CloseAfterWrite();
+            }
+            self->reader.Feed(std::string_view(self->buf.data(), n));
+            self->Serve();
+            if (!self->closed && !self->closing) self->Read();
+        });
+    }
+    void Serve() {
+        HttpRequest r;
+        for (;;) {
+            auto result = reader.Next(r);
+            if (result == HttpRequestReader::Result::NeedMore) return;
+            svc.RecordHttp(r.raw);
+            bool closeAfter = result == HttpRequestReader::Result::Bad || !r.keepAlive;
+            Send(svc.Answer(r, peer, closeAfter));
+            if (closeAfter) return CloseAfterWrite();
+        }
+    }
+};
+
+static const std::vector<std::string>& PagePaths() {
+    static const std::vector<std::string> paths = {"/cmp.swf",    "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf",
+                                                   "/56/cmp.swf", "/av/av.swf",  "/cs.htm",     "/tv/?s"};
+    return paths;
+}
+
+static std::string Response(int status, const std::string& headers, const std::string& body, bool head,
+                            bool close, const char* defaultType = "text/html; charset=gbk") {
+    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+    r += headers;
+    if (!HasHeaderLine(headers, "Content-Type") && !body.empty())
+        r += std::string("Content-Type: ") + defaultType + "\r\n";
+    if (!HasHeaderLine(headers, "Content-Length")) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!HasHeaderLine(headers, "Connection")) r += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    r += "\r\n";
+    if (!head) r += body;
+    return r;
+}
+
+std::string RefService::Impl::Answer(const HttpRequest& r, const std::string& peer, bool& closeAfter) {
+    if (r.errorStatus) {
+        closeAfter = true;
+        return Response(r.errorStatus, "", std::string(Reason(r.errorStatus)) + "\n", false, true,
+                        "text/plain");
+    }
+    bool head = r.method == "HEAD";
+    auto route = routes.find(r.target);
+    if (route != routes.end()) {
+        const Route& rt = route->second;
+        switch (rt.kind) {
+            case Route::Kind::Normal:
+                if (HeaderSays(rt.headers, "Connection", "close")) closeAfter = true;
+                return Response(rt.status, rt.headers, rt.body, head, closeAfter);
+            case Route::Kind::Cut: {
+                // Announces more than it sends, then the connection is closed mid-body.
+                closeAfter = true;
+                std::string resp = "HTTP/1.1 200 OK\r\n" + rt.headers;
+                if (!HasHeaderLine(rt.headers, "Content-Type")) resp += "Content-Type: application/octet-stream\r\n";
+                resp += "Content-Length: " + std::to_string(rt.declaredLength) + "\r\nConnection: close\r\n\r\n";
+                return resp + rt.body;
+            }
+            case Route::Kind::Raw:
+                closeAfter = true;
+                return rt.body;
+        }
+    }
+    std::string path = r.target.substr(0, r.target.find('?'));
+    if (path == "/cityjson") {
+        // The script-style object the client cuts "cip" and "cname" out of; "cname" comes
+        // last, directly followed by the closing brace.
+        std::string body = "var returnCitySN = {\"cip\": \"" + (cip ? *cip : peer) + "\", \"cid\": \"110000\", \"cname\": \"" +
+                           cname + "\"};";
+        return Response(200, "", body, head, closeAfter, "application/javascript; charset=gb2312");
+    }
+    for (const auto& page : PagePaths()) {
+        if (r.target == page || path == page.substr(0, page.find('?'))) {
+            std::string body = "<html><head><meta charset=\"gbk\"><title>" + page + "</title></head><body>" + page +
+                               "</body></html>\n";
+            return Response(200, "", body, head, closeAfter);
+        }
+    }
+    return Response(404, "", "Not Found\n", head, closeAfter, "text/plain");
+}
+
+// ------------------------------------------------------------------ control
+
+struct ControlConn : Conn {
+    using Conn::Conn;
+    std::string in;
+
+    void Begin() override { Read(); }
+    void Read() {
+        auto self = std::static_pointer_cast<ControlConn>(shared_from_this());
+        asio::async_read_until(sock, asio::dynamic_buffer(in, kMaxControlLine), '\n',
+                               [self](const asio::error_code& ec, size_t n) {
+                                   if (self->closed) return;
+                                   if (ec) {
+                                       if (ec == asio::error::not_found) self->Send("ERR line too long\n");
+                                       return self->CloseAfterWrite();
+                                   }
+                                   std::string line = self->in.substr(0, n - 1);
+                                   self->in.erase(0, n);
+                                   if (!line.empty() && line.back() == '\r') line.pop_back();
+                                   self->Send(self->svc.Execute(line));
+                                   if (!self->closed) self->Read();
+                               });
+    }
+};
+
+std::string RefService::Impl::Execute(const std::string& line) {
+    ControlReply reply;
+    ControlRequest req = ParseControlLine(line);
+    const std::string& cmd = req.command;
+    auto& a = req.args;
+    auto need = [&](size_t n) {
+        if (a.size() == n) return true;
+        reply.Error(cmd + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+        return false;
+    };
+    auto hex = [&](size_t i, std::string& out) {
+        auto v = HexDecode(a[i]);
+        if (!v) {
+            reply.Error("argument " + std::to_string(i + 1) + " is not hex (use - for empty)");
+            return false;
+        }
+        out = std::move(*v);
+        return true;
+    };
+    auto number = [&](size_t i, size_t max, size_t& out) {
+        const std::string& s = a[i];
+        if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(s) > max) {
+            reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " + std::to_string(max));
+            return false;
+        }
+        out = std::stoull(s);
+        return true;
+    };
+    auto sendToSessions = [&](const std::string& bytes) {
+        auto list = Sessions();
+        for (auto& c : list) c->Send(bytes);
+        return list.size();
+    };
+
+    if (cmd.empty()) {
+        reply.Error("empty command");
+    } else if (cmd == "PING") {
+        reply.Ok("PONG");
+    } else if (cmd == "HELP") {
+        for (const char* h : ControlHelp()) reply.Data(h);
+        reply.Ok();
+    } else if (cmd == "PORTS") {
+        reply.Ok("session=" + std::to_string(ports.session) + " submit=" + std::to_string(ports.submit) +
+                 " http=" + std::to_string(ports.http) + " control=" + std::to_string(ports.control));
+    } else if (cmd == "RESET") {
+        if (need(0)) {
+            ResetState();
+            reply.Ok();
+        }
+    } else if (cmd == "VERDICT") {
+        if (a.empty()) {
+            reply.Error("VERDICT needs a kind: current, optional, forced, ban, none, raw");
+        } else {
+            std::string kind = a[0];
+            VerdictSetting v = verdict;
+            bool ok = false;
+            if (kind == "current" && a.size() == 2) {
+                v.kind = Verdict::Current;
+                if (a[1] == "yes") v.openFlag = ToGbk("是"), ok = true;
+                else if (a[1] == "no") v.openFlag = ToGbk("否"), ok = true;
+                else if (auto f = HexDecode(a[1])) v.openFlag = *f, ok = true;
+                else reply.Error("the open flag is yes, no or hex bytes");
+            } else if ((kind == "optional" || kind == "forced") && a.size() == 4) {
+                v.kind = kind == "optional" ? Verdict::Optional : Verdict::Forced;
+                ok = hex(1, v.version) && hex(2, v.notes) && hex(3, v.url);
+            } else if ((kind == "ban" || kind == "none") && a.size() == 1) {
+                v.kind = kind == "ban" ? Verdict::Ban : Verdict::None;
+                ok = true;
+            } else if (kind == "raw" && a.size() == 2) {
+                v.kind = Verdict::Raw;
+                ok = hex(1, v.raw);
+            } else {
+                reply.Error("usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex url>"
+                            " | ban | none | raw <hex>");
+            }
+            if (ok) {
+                verdict = v;
+                reply.Ok();
+            }
+        }
+    } else if (cmd == "IPLOC") {
+        std::string addr, loc;
+        if (need(2) && hex(0, addr) && hex(1, loc)) {
+            cip = addr;
+            cname = loc;
+            reply.Ok();
+        }
+    } else if (cmd == "PUSH") {
+        std::string title, content, link;
+        if (need(3) && hex(0, title) && hex(1, content) && hex(2, link))
+            reply.Ok(std::to_string(sendToSessions(NoticeMessage(title, content, link))));
+    } else if (cmd == "SEND-RAW") {
+        std::string bytes;
+        if (need(1) && hex(0, bytes)) {
+            if (bytes.empty()) reply.Error("nothing to send");
+            else reply.Ok(std::to_string(sendToSessions(bytes)));
+        }
+    } else if (cmd == "DROP") {
+        if (need(0)) {
+            auto list = Sessions();
+            for (auto& c : list) c->Close();
+            reply.Ok(std::to_string(list.size()));
+        }
+    } else if (cmd == "CLIENTS") {
+        if (need(0)) reply.Ok(std::to_string(Sessions().size()));
+    } else if (cmd == "SESSION-LOG") {
+        if (need(0)) {
+            for (const auto& r : sessionLog)
+                reply.Data(std::to_string(r.conn) + " " + Name(r.kind) + " " + HexPayload(r.bytes));
+            reply.Ok(std::to_string(sessionLog.size()));
+        }
+    } else if (cmd == "SESSION-CLEAR") {
+        if (need(0)) {
+            sessionLog.clear();
+            reply.Ok();
+        }
+    } else if (cmd == "SUBMISSIONS") {
+        if (need(0)) {
+            std::string error;
+            auto all = store.All(error);
+            if (!error.empty()) {
+                reply.Error("store: " + error);
+            } else {
+                for (const auto& s : all)
+                    reply.Data(std::to_string(s.id) + " " + s.kind + " " + HexPayload(s.peer) + " " +
+                               HexPayload(s.answer) + " " + HexPayload(s.message));
+                reply.Ok(std::to_string(all.size()));
+            }
+        }
+    } else if (cmd == "SUBMISSIONS-CLEAR") {
+        std::string error;
+        if (need(0)) {
+            if (store.Clear(error)) reply.Ok();
+            else reply.Error("store: " + error);
+        }
+    } else if (cmd == "HTTP-LOG") {
+        if (need(0)) {
+            for (const auto& r : httpLog) reply.Data(std::to_string(r.first) + " " + HexPayload(r.second));
+            reply.Ok(std::to_string(httpLog.size()));
+        }
+    } else if (cmd == "HTTP-CLEAR") {
+        if (need(0)) {
+            httpLog.clear();
+            reply.Ok();
+        }
+    } else if (cmd == "HTTP-ROUTE") {
+        std::string path;
+        Route rt;
+        size_t status = 0;
+        if (need(4) && hex(0, path) && number(1, 999, status) && hex(2, rt.headers) && hex(3, rt.body)) {
+            if (status < 100) {
+                reply.Error("status must be 100..999");
+            } else if (path.empty()) {
+                reply.Error("empty path");
+            } else {
+                rt.status = static_cast<int>(status);
+                if (!rt.headers.empty() && rt.headers.back() != '\n') rt.headers += "\r\n";
+                routes[path] = rt;
+                reply.Ok();
+            }
+        }
+    } else if (cmd == "HTTP-ROUTE-FILL") {
+        std::string path;
+        size_t size = 0;
+        if (need(2) && hex(0, path) && number(1, 256u * 1024 * 1024, size)) {
+            Route rt;
+            rt.headers = "Content-Type: application/octet-stream\r\n";
+            rt.body.resize(size);
+            for (size_t i = 0; i < size; ++i) rt.body[i] = static_cast<char>('a' + i % 26);
+            routes[path] = std::move(rt);
+            reply.Ok();
+        }
+    } else if (cmd == "HTTP-ROUTE-CUT") {
+        std::string path;
+        Route rt;
+        rt.kind = Route::Kind::Cut;
+        if (need(3) && hex(0, path) && number(1, 1024u * 1024 * 1024, rt.declaredLength) && hex(2, rt.body)) {
+            if (rt.body.size() >= rt.declaredLength) {
+                reply.Error("the body must be shorter than the declared length");
+            } else {
+                routes[path] = std::move(rt);
+                reply.Ok();
+            }
+        }
+    } else if (cmd == "HTTP-ROUTE-RAW") {
+        std::string path;
+        Route rt;
+        rt.kind = Route::Kind::Raw;
+        if (need(2) && hex(0, path) && hex(1, rt.body)) {
+            routes[path] = std::move(rt);
+            reply.Ok();
+        }
+    } else if (cmd == "HTTP-UNROUTE") {
+        std::string path;
+        if (need(1) && hex(0, path)) reply.Ok(std::to_string(routes.erase(path)));
+    } else if (cmd == "IP-REFUSE" || cmd == "IP-ALLOW") {
+        if (need(1)) {
+            if (cmd == "IP-REFUSE") refused.insert(a[0]);
+            else refused.erase(a[0]);
+            reply.Ok();
+        }
+    } else {
+        reply.Error("unknown command " + cmd + " (HELP lists them)");
+    }
+    return reply.Text();
+}
+
+// ------------------------------------------------------------------ listeners and life cycle
+
+bool RefService::Impl::Listen(tcp::acceptor& a, const std::string& host, uint16_t port, const char* what,
+                              uint16_t& bound, std::string& error) {
+    asio::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) {
+        error = "bad listen address '" + host + "' for the " + what + " port";
+        return false;
+    }
+    tcp::endpoint ep(address, port);
+    std::string where = host + ":" + std::to_string(port) + " (" + what + ")";
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + where + ": " + ec.message();
+        asio::error_code ignored;
+        a.close(ignored);
+        return false;
+    }
+    bound = a.local_endpoint(ec).port();
+    return true;
+}
+
+void RefService::Impl::Accept(tcp::acceptor& a, std::function<std::shared_ptr<Conn>(tcp::socket, uint64_t)> make) {
+    a.async_accept([this, &a, make](const asio::error_code& ec, tcp::socket s) {
+        if (!a.is_open()) return;
+        if (ec) {
+            // Out of descriptors and the like: try again shortly instead of spinning.
+            auto t = std::make_shared<asio::steady_timer>(io, milliseconds(100));
+            t->async_wait([this, &a, make, t](const asio::error_code&) {
+                if (a.is_open()) Accept(a, make);
+            });
+            return;
+        }
+        uint64_t id = nextConn++;
+        auto c = make(std::move(s), id);
+        conns[id] = c;
+        c->Begin();
+        Accept(a, make);
+    });
+}
+
+void RefService::Impl::CloseAll() {
+    asio::error_code ec;
+    for (auto* a : {&sessionAcceptor, &submitAcceptor, &httpAcceptor, &controlAcceptor}) a->close(ec);
+    std::vector<std::shared_ptr<Conn>> all;
+    for (auto& [id, weak] : conns)
+        if (auto c = weak.lock()) all.push_back(c);
+    for (auto& c : all) c->Close();
+    conns.clear();
+}
+
+RefService::RefService(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+RefService::~RefService() { Stop(); }
+
+bool RefService::Start(std::string& error) {
+    Impl& s = *impl_;
+    if (s.running || s.io.stopped()) {
+        error = "the service is already running or has been stopped";
+        return false;
+    }
+    if (!s.store.Open(s.config.dataDir, error)) return false;
+    if (!s.Listen(s.controlAcceptor, "127.0.0.1", s.config.controlPort, "control", s.ports.control, error) ||
+        !s.Listen(s.sessionAcceptor, s.config.host, s.config.sessionPort, "session", s.ports.session, error) ||
+        !s.Listen(s.submitAcceptor, s.config.host, s.config.submitPort, "submission", s.ports.submit, error) ||
+        !s.Listen(s.httpAcceptor, s.config.host, s.config.httpPort, "HTTP", s.ports.http, error)) {
+        s.CloseAll();
+        s.store.Close();
+        return false;
+    }
+    Impl* p = impl_.get();
+    s.Accept(s.sessionAcceptor,
+             [p](tcp::socket so, uint64_t id) { return std::make_shared<SessionConn>(*p, std::move(so), id); });
+    s.Accept(s.submitAcceptor,
+             [p](tcp::socket so, uint64_t id) { return std::make_shared<SubmitConn>(*p, std::move(so), id); });
+    s.Accept(s.httpAcceptor,
+             [p](tcp::socket so, uint64_t id) { return std::make_shared<HttpConn>(*p, std::move(so), id); });
+    s.Accept(s.controlAcceptor,
+             [p](tcp::socket so, uint64_t id) { return std::make_shared<ControlConn>(*p, std::move(so), id); });
+    s.running = true;
+    s.thread = std::thread([p] { p->io.run(); });
+    return true;
+}
+
+void RefService::Stop() {
+    Impl& s = *impl_;
+    if (!s.running) return;
+    Impl* p = impl_.get();
+    asio::post(s.io, [p] {
+        p->CloseAll();
+        p->io.stop();
+    });
+    s.thread.join();
+    s.running = false;
+    s.store.Close();
+}
+
+Ports RefService::BoundPorts() const { return impl_->ports; }
+
+}  // namespace jc::ref

@@ -1,0 +1,86 @@
+// The operator's control port: clear errors for bad commands, and RESET bringing the runtime
+// settings back to those of the start while the durable submissions stay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "base/ServiceProtocol.h"
+
+namespace jc::ref::test {
+namespace {
+
+TEST(Control, RefusesBadCommandsWithAReason) {
+    LocalService s;
+    struct Case {
+        std::string line, reason;
+    };
+    const std::vector<Case> cases = {
+        {"", "empty command"},
+        {"FLY", "unknown command FLY"},
+        {"PUSH 41 42", "PUSH takes 3 arguments"},
+        {"PUSH 4 42 43", "argument 1 is not hex"},
+        {"VERDICT", "VERDICT needs a kind"},
+        {"VERDICT current maybe", "the open flag is yes, no or hex bytes"},
+        {"VERDICT sometimes", "usage: VERDICT"},
+        {"IPLOC zz 41", "argument 1 is not hex"},
+        {"HTTP-ROUTE 2f 99 - -", "status must be 100..999"},
+        {"HTTP-ROUTE 2f abc - -", "argument 2 is not a number"},
+        {"HTTP-ROUTE-CUT 2f 3 41424344", "shorter than the declared length"},
+        {"SEND-RAW -", "nothing to send"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto r = s.Ctl(c.line);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.status.find(c.reason), std::string::npos) << r.status;
+    }
+    // A refused command changes nothing and the connection goes on.
+    EXPECT_EQ(s.Ctl("ping").status, "PONG");
+}
+
+TEST(Control, PortsTellWhereEachServiceListens) {
+    LocalService s;
+    const auto& p = s.P();
+    EXPECT_EQ(s.Ctl("PORTS").status, "session=" + std::to_string(p.session) + " submit=" + std::to_string(p.submit) +
+                                         " http=" + std::to_string(p.http) + " control=" + std::to_string(p.control));
+}
+
+TEST(Control, ResetRestoresTheStartSettingsButKeepsSubmissions) {
+    LocalService s;
+    s.Must("VERDICT ban");
+    s.Must("IPLOC " + Hex("5.5.5.5") + " " + Hex(G("上海市")));
+    s.Must("IP-REFUSE 127.0.0.1");
+    s.Must("HTTP-ROUTE " + Hex("/x") + " 200 - 41");
+    {
+        Client sub(s.P().submit);
+        sub.Send(G("内容发聩dsadsadasdsadazcx{a}<b@c>《d》ip()地址"));
+        EXPECT_EQ(sub.Receive(), G("ip禁止"));
+        Client h(s.P().http);
+        h.Send("GET /x HTTP/1.0\r\n\r\n");
+        h.Receive();
+    }
+    s.Must("RESET");
+    EXPECT_TRUE(s.Must("HTTP-LOG").empty());
+    EXPECT_TRUE(s.Must("SESSION-LOG").empty());
+    EXPECT_EQ(s.Must("SUBMISSIONS").size(), 1u);
+
+    Client c(s.P().session);
+    c.Send(jc::VersionReportMessage("v1.0.2", "", ""));
+    EXPECT_EQ(jc::ReadServiceReply(c.Receive()).verdict, jc::Verdict::Current);
+    Client h(s.P().http);
+    h.Send("GET /x HTTP/1.0\r\n\r\n");
+    std::string reply;
+    h.ReceiveUntilClosed(reply);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << "route gone";
+    Client j(s.P().http);
+    j.Send("GET /cityjson?ie=gb2312 HTTP/1.0\r\n\r\n");
+    j.ReceiveUntilClosed(reply);
+    EXPECT_NE(reply.find("\"cip\": \"127.0.0.1\""), std::string::npos) << "caller's address again";
+    s.Must("SUBMISSIONS-CLEAR");
+    EXPECT_TRUE(s.Must("SUBMISSIONS").empty());
+}
+
+}  // namespace
+}  // namespace jc::ref::test

@@ -29,6 +29,9 @@ uintptr_t GdipStartup(const uint32_t* version) {
     StartupInput input{version ? *version : 1u, nullptr, FALSE, FALSE};
     ULONG_PTR token = 0;
     GdiplusStartup(&token, &input, nullptr);
+    // A new session may get the value of a token shut down before (Wine hands out one fixed
+    // value); it is a session of its own and may be shut down once again.
+    if (token == g_lastShutDown) g_lastShutDown = 0;
     GdipSessionToken = token;
     return token;
 }

@@ -1,0 +1,138 @@
+// The program's own top-level window and the message box it owns: real windows, a real box
+// driven through a CBT hook, and the test seam.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "shell/Program.h"
+#include "support/RecordingSeam.h"
+#include "web/WebFetch.h"
+#include "win/Gbk.h"
+
+namespace jc {
+namespace {
+
+HWND MakeTopWindow(const wchar_t* title, bool visible) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"JcWebOwnerProbe";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    HWND h = CreateWindowExW(0, L"JcWebOwnerProbe", title, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 50, 50,
+                             200, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return h;
+}
+
+TEST(FindOwnTopWindow, GivesTheTopmostVisibleWindowOfTheProcess) {
+    const DWORD pid = GetCurrentProcessId();
+    HWND hidden = MakeTopWindow(L"hidden", false);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(FindOwnTopWindow(pid), nullptr) << "a hidden window is not an owner";
+
+    HWND first = MakeTopWindow(L"first", true);
+    EXPECT_EQ(FindOwnTopWindow(pid), first);
+    HWND second = MakeTopWindow(L"second", true);
+    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(FindOwnTopWindow(pid), second);
+    SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(FindOwnTopWindow(pid), first);
+
+    // Another process id (none of ours) finds nothing of ours.
+    void* other = FindOwnTopWindow(pid + 0x10000);
+    EXPECT_TRUE(other != first && other != second && other != hidden);
+
+    // The shared list is left empty after every lookup.
+    ASSERT_TRUE(Program().topWindowList != nullptr);
+    EXPECT_TRUE(Program().topWindowList->empty());
+
+    DestroyWindow(first);
+    DestroyWindow(second);
+    EXPECT_EQ(FindOwnTopWindow(pid), nullptr);
+    DestroyWindow(hidden);
+}
+
+// A real box: the hook on this thread reads the box when it activates and presses a button.
+struct SeenBox {
+    bool seen = false;
+    HWND owner = nullptr;
+    std::wstring caption, text;
+};
+SeenBox g_seen;
+WPARAM g_press = IDOK;
+
+LRESULT CALLBACK BoxHook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE) {
+        HWND w = reinterpret_cast<HWND>(wp);
+        wchar_t cls[32] = {};
+        GetClassNameW(w, cls, 32);
+        if (lstrcmpW(cls, L"#32770") == 0 && !g_seen.seen) {
+            g_seen.seen = true;
+            g_seen.owner = GetWindow(w, GW_OWNER);
+            wchar_t buf[256] = {};
+            GetWindowTextW(w, buf, 256);
+            g_seen.caption = buf;
+            GetDlgItemTextW(w, 0xFFFF, buf, 256);  // the box's text control
+            g_seen.text = buf;
+            PostMessageW(w, WM_COMMAND, g_press, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+int ShowDriven(WPARAM press, const std::string& text, int style, const std::string& caption, void* owner) {
+    g_seen = SeenBox{};
+    g_press = press;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+    int r = OwnedMessageBox(text, style, caption, owner);
+    UnhookWindowsHookEx(hook);
+    return r;
+}
+
+TEST(OwnedMessageBox, RealBoxIsOwnedByTheProgramsWindow) {
+    HWND own = MakeTopWindow(L"own", true);
+    ASSERT_NE(own, nullptr);
+
+    EXPECT_EQ(ShowDriven(IDOK, "请检查网络", 0, "", nullptr), 0);
+    ASSERT_TRUE(g_seen.seen);
+    EXPECT_EQ(g_seen.owner, own);
+    EXPECT_EQ(g_seen.caption, Wide("友情提醒"));
+    EXPECT_EQ(g_seen.text, Wide("请检查网络"));
+
+    // Yes/No: the answer counts from 0 (No = 6).
+    EXPECT_EQ(ShowDriven(IDNO, "继续吗", MB_YESNO, "询问", nullptr), 6);
+    EXPECT_EQ(g_seen.caption, Wide("询问"));
+    EXPECT_EQ(g_seen.owner, own);
+
+    // A given owner is used as it is.
+    HWND other = MakeTopWindow(L"other", true);
+    SetWindowPos(own, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(ShowDriven(IDOK, "x", 0, "友情提醒", other), 0);
+    EXPECT_EQ(g_seen.owner, other);
+    DestroyWindow(other);
+    DestroyWindow(own);
+
+    // No visible window of the process: the box has no owner.
+    EXPECT_EQ(ShowDriven(IDOK, "y", 0, "", nullptr), 0);
+    ASSERT_TRUE(g_seen.seen);
+    EXPECT_EQ(g_seen.owner, nullptr);
+}
+
+TEST(OwnedMessageBox, GoesThroughAReplacedSeam) {
+    test::RecordingSeam seam;
+    SetSeam(&seam);
+    seam.Answer(IDYES);
+    int r = OwnedMessageBox("是否继续", MB_YESNO | MB_ICONQUESTION);
+    SetSeam(nullptr);
+    EXPECT_EQ(r, 5);
+    auto boxes = seam.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "是否继续");
+    EXPECT_EQ(boxes[0].caption, "友情提醒");
+    EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+}
+
+}  // namespace
+}  // namespace jc

@@ -105,12 +105,14 @@ bool GdipBitmap::CreateFromResource(HINSTANCE module, const std::wstring& name) 
 
 HBITMAP GdipBitmap::GetHBITMAP(uint32_t backgroundArgb) {
     HBITMAP h = nullptr;
-    return Got(GdipCreateHBITMAPFromBitmap(BM, &h, backgroundArgb), h);
+    const GpStatus status = GdipCreateHBITMAPFromBitmap(BM, &h, backgroundArgb);
+    return Got(status, h);
 }
 
 HICON GdipBitmap::GetHICON() {
     HICON h = nullptr;
-    return Got(GdipCreateHICONFromBitmap(BM, &h), h);
+    const GpStatus status = GdipCreateHICONFromBitmap(BM, &h);
+    return Got(status, h);
 }
 
 bool GdipBitmap::CloneArea(const GdipRectF& a, int pixelFormat, GdipImage& target) const {
@@ -141,7 +143,8 @@ bool GdipBitmap::UnlockBits(void* data) { return Done(GdipBitmapUnlockBits(BM, s
 
 uint32_t GdipBitmap::GetPixel(int x, int y) const {
     ARGB c = 0;
-    return Got(GdipBitmapGetPixel(BM, x, y, &c), static_cast<uint32_t>(c));
+    const GpStatus status = GdipBitmapGetPixel(BM, x, y, &c);
+    return Got(status, static_cast<uint32_t>(c));
 }
 
 bool GdipBitmap::SetPixel(int x, int y, uint32_t argb) { return Done(GdipBitmapSetPixel(BM, x, y, argb)); }

@@ -40,7 +40,8 @@ bool GdipBrush::CloneBrush(GdipBrush& target) const {
 
 int GdipBrush::GetBrushType() {
     GpBrushType t{};
-    return Got(GdipGetBrushType(As<GpBrush>(brush_), &t), static_cast<int>(t));
+    const GpStatus status = GdipGetBrushType(As<GpBrush>(brush_), &t);
+    return Got(status, static_cast<int>(t));
 }
 
 // ---------------------------------------------------------------- GdipSolidBrush
@@ -56,7 +57,8 @@ bool GdipSolidBrush::CreateSolidFill(uint32_t argb) {
 bool GdipSolidBrush::SetSolidFillColor(uint32_t argb) { return Done(GdipSetSolidFillColor(SB, argb)); }
 uint32_t GdipSolidBrush::GetSolidFillColor() {
     ARGB c = 0;
-    return Got(GdipGetSolidFillColor(SB, &c), static_cast<uint32_t>(c));
+    const GpStatus status = GdipGetSolidFillColor(SB, &c);
+    return Got(status, static_cast<uint32_t>(c));
 }
 
 #undef SB
@@ -125,18 +127,21 @@ bool GdipLinearGradientBrush::SetLineColors(uint32_t startArgb, uint32_t endArgb
 }
 GdipRectF GdipLinearGradientBrush::GetLineRect() {
     RectF r;
-    return Got(GdipGetLineRect(LB, &r), GdipRectF{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetLineRect(LB, &r);
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipLinearGradientBrush::GetLineRectI() {
     Gdiplus::Rect r;
-    return Got(GdipGetLineRectI(LB, &r), GdipRect{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetLineRectI(LB, &r);
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 bool GdipLinearGradientBrush::SetLineGammaCorrection(bool useGamma) {
     return Done(GdipSetLineGammaCorrection(LB, useGamma ? TRUE : FALSE));
 }
 bool GdipLinearGradientBrush::GetLineGammaCorrection() {
     BOOL b = FALSE;
-    return Got(GdipGetLineGammaCorrection(LB, &b), b != FALSE);
+    const GpStatus status = GdipGetLineGammaCorrection(LB, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipLinearGradientBrush::SetLineBlend(const std::vector<float>& factors, const std::vector<float>& positions) {
     if (positions.size() < factors.size()) return Done(InvalidParameter);
@@ -144,7 +149,8 @@ bool GdipLinearGradientBrush::SetLineBlend(const std::vector<float>& factors, co
 }
 int GdipLinearGradientBrush::GetLineBlendCount() {
     INT n = 0;
-    return Got(GdipGetLineBlendCount(LB, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetLineBlendCount(LB, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipLinearGradientBrush::GetLineBlend(std::vector<float>& factors, std::vector<float>& positions) {
     const int n = GetLineBlendCount();
@@ -162,7 +168,8 @@ bool GdipLinearGradientBrush::SetLinePresetBlend(const std::vector<uint32_t>& co
 }
 int GdipLinearGradientBrush::GetLinePresetBlendCount() {
     INT n = 0;
-    return Got(GdipGetLinePresetBlendCount(LB, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetLinePresetBlendCount(LB, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipLinearGradientBrush::GetLinePresetBlend(std::vector<uint32_t>& colours, std::vector<float>& positions) {
     const int n = GetLinePresetBlendCount();
@@ -182,7 +189,8 @@ bool GdipLinearGradientBrush::SetLineLinearBlend(float focus, float scale) {
 }
 int GdipLinearGradientBrush::GetLineWrapMode() {
     GpWrapMode m{};
-    return Got(GdipGetLineWrapMode(LB, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetLineWrapMode(LB, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipLinearGradientBrush::SetLineWrapMode(int wrapMode) {
     return Done(GdipSetLineWrapMode(LB, static_cast<GpWrapMode>(wrapMode)));
@@ -245,18 +253,21 @@ bool GdipPathGradientBrush::CreatePathGradientFromPath(const GdipGraphicsPath& p
 }
 uint32_t GdipPathGradientBrush::GetPathGradientCenterColor() {
     ARGB c = 0;
-    return Got(GdipGetPathGradientCenterColor(PG, &c), static_cast<uint32_t>(c));
+    const GpStatus status = GdipGetPathGradientCenterColor(PG, &c);
+    return Got(status, static_cast<uint32_t>(c));
 }
 bool GdipPathGradientBrush::SetPathGradientCenterColor(uint32_t argb) {
     return Done(GdipSetPathGradientCenterColor(PG, argb));
 }
 int GdipPathGradientBrush::GetPathGradientPointCount() {
     INT n = 0;
-    return Got(GdipGetPathGradientPointCount(PG, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetPathGradientPointCount(PG, &n);
+    return Got(status, static_cast<int>(n));
 }
 int GdipPathGradientBrush::GetPathGradientSurroundColorCount() {
     INT n = 0;
-    return Got(GdipGetPathGradientSurroundColorCount(PG, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetPathGradientSurroundColorCount(PG, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipPathGradientBrush::GetPathGradientSurroundColorsWithCount(std::vector<uint32_t>& colours) {
     const int n = GetPathGradientSurroundColorCount();
@@ -282,11 +293,13 @@ bool GdipPathGradientBrush::SetPathGradientPath(const GdipGraphicsPath& path) {
 }
 GdipPointF GdipPathGradientBrush::GetPathGradientCenterPoint() {
     PointF p;
-    return Got(GdipGetPathGradientCenterPoint(PG, &p), GdipPointF{p.X, p.Y});
+    const GpStatus status = GdipGetPathGradientCenterPoint(PG, &p);
+    return Got(status, GdipPointF{p.X, p.Y});
 }
 GdipPoint GdipPathGradientBrush::GetPathGradientCenterPointI() {
     Point p;
-    return Got(GdipGetPathGradientCenterPointI(PG, &p), GdipPoint{p.X, p.Y});
+    const GpStatus status = GdipGetPathGradientCenterPointI(PG, &p);
+    return Got(status, GdipPoint{p.X, p.Y});
 }
 bool GdipPathGradientBrush::SetPathGradientCenterPoint(GdipPointF point) {
     const PointF p(point.x, point.y);
@@ -294,22 +307,26 @@ bool GdipPathGradientBrush::SetPathGradientCenterPoint(GdipPointF point) {
 }
 GdipRectF GdipPathGradientBrush::GetPathGradientRect() {
     RectF r;
-    return Got(GdipGetPathGradientRect(PG, &r), GdipRectF{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetPathGradientRect(PG, &r);
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipPathGradientBrush::GetPathGradientRectI() {
     Gdiplus::Rect r;
-    return Got(GdipGetPathGradientRectI(PG, &r), GdipRect{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetPathGradientRectI(PG, &r);
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 bool GdipPathGradientBrush::SetPathGradientGammaCorrection(bool useGamma) {
     return Done(GdipSetPathGradientGammaCorrection(PG, useGamma ? TRUE : FALSE));
 }
 bool GdipPathGradientBrush::GetPathGradientGammaCorrection() {
     BOOL b = FALSE;
-    return Got(GdipGetPathGradientGammaCorrection(PG, &b), b != FALSE);
+    const GpStatus status = GdipGetPathGradientGammaCorrection(PG, &b);
+    return Got(status, b != FALSE);
 }
 int GdipPathGradientBrush::GetPathGradientBlendCount() {
     INT n = 0;
-    return Got(GdipGetPathGradientBlendCount(PG, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetPathGradientBlendCount(PG, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipPathGradientBrush::SetPathGradientBlend(const std::vector<float>& factors,
                                                  const std::vector<float>& positions) {
@@ -327,7 +344,8 @@ bool GdipPathGradientBrush::GetPathGradientBlend(std::vector<float>& factors, st
 }
 int GdipPathGradientBrush::GetPathGradientPresetBlendCount() {
     INT n = 0;
-    return Got(GdipGetPathGradientPresetBlendCount(PG, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetPathGradientPresetBlendCount(PG, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipPathGradientBrush::SetPathGradientPresetBlend(const std::vector<uint32_t>& colours,
                                                        const std::vector<float>& positions) {
@@ -363,7 +381,8 @@ bool GdipPathGradientBrush::SetPathGradientFocusScales(float xScale, float yScal
 }
 int GdipPathGradientBrush::GetPathGradientWrapMode() {
     GpWrapMode m{};
-    return Got(GdipGetPathGradientWrapMode(PG, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetPathGradientWrapMode(PG, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipPathGradientBrush::SetPathGradientWrapMode(int wrapMode) {
     return Done(GdipSetPathGradientWrapMode(PG, static_cast<GpWrapMode>(wrapMode)));
@@ -480,7 +499,8 @@ bool GdipTextureBrush::RotateTextureTransformAt(float angle, GdipPointF c, int o
 }
 int GdipTextureBrush::GetTextureWrapMode() {
     GpWrapMode m{};
-    return Got(GdipGetTextureWrapMode(TB, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetTextureWrapMode(TB, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipTextureBrush::SetTextureWrapMode(int wrapMode) {
     return Done(GdipSetTextureWrapMode(TB, static_cast<GpWrapMode>(wrapMode)));

@@ -29,6 +29,8 @@ inline bool Done(GpStatus status) {
     return status == Gdiplus::Ok;
 }
 // Keeps the status of a getter's flat call and returns the value read, or 0 when it failed.
+// The call is made first, into a local: function arguments are evaluated in no fixed order,
+// so Got(GdipGetX(h, &v), v) could read v before the call fills it.
 template <class T>
 T Got(GpStatus status, T value) {
     GdipLastStatus = status;

@@ -35,11 +35,9 @@ std::wstring FirstInstalledFallback() {
     return found;
 }
 
-}  // namespace
-
-std::wstring GdipResolveFontFamilyName(const std::wstring& name) {
-    if (FamilyInstalled(name)) return name;
-    // Missing names are resolved once; fonts are not installed while the program runs.
+// The family that stands in for a missing name. Missing names are resolved once; fonts are
+// not installed while the program runs.
+std::wstring FallbackFor(const std::wstring& name) {
     static std::mutex lock;
     static std::map<std::wstring, std::wstring> resolved;
     std::lock_guard<std::mutex> guard(lock);
@@ -48,6 +46,12 @@ std::wstring GdipResolveFontFamilyName(const std::wstring& name) {
     std::wstring fallback = FirstInstalledFallback();
     resolved.emplace(name, fallback);
     return fallback;
+}
+
+}  // namespace
+
+std::wstring GdipResolveFontFamilyName(const std::wstring& name) {
+    return FamilyInstalled(name) ? name : FallbackFor(name);
 }
 
 // ---------------------------------------------------------------- GdipFontFamily
@@ -111,23 +115,28 @@ std::wstring GdipFontFamily::GetFamilyNameW() {
 std::string GdipFontFamily::GetFamilyName() { return Gbk(GetFamilyNameW()); }
 bool GdipFontFamily::IsStyleAvailable(int style) {
     BOOL b = FALSE;
-    return Got(GdipIsStyleAvailable(FF, style, &b), b != FALSE);
+    const GpStatus status = GdipIsStyleAvailable(FF, style, &b);
+    return Got(status, b != FALSE);
 }
 uint16_t GdipFontFamily::GetEmHeight(int style) {
     UINT16 v = 0;
-    return Got(GdipGetEmHeight(FF, style, &v), static_cast<uint16_t>(v));
+    const GpStatus status = GdipGetEmHeight(FF, style, &v);
+    return Got(status, static_cast<uint16_t>(v));
 }
 uint16_t GdipFontFamily::GetCellAscent(int style) {
     UINT16 v = 0;
-    return Got(GdipGetCellAscent(FF, style, &v), static_cast<uint16_t>(v));
+    const GpStatus status = GdipGetCellAscent(FF, style, &v);
+    return Got(status, static_cast<uint16_t>(v));
 }
 uint16_t GdipFontFamily::GetCellDescent(int style) {
     UINT16 v = 0;
-    return Got(GdipGetCellDescent(FF, style, &v), static_cast<uint16_t>(v));
+    const GpStatus status = GdipGetCellDescent(FF, style, &v);
+    return Got(status, static_cast<uint16_t>(v));
 }
 uint16_t GdipFontFamily::GetLineSpacing(int style) {
     UINT16 v = 0;
-    return Got(GdipGetLineSpacing(FF, style, &v), static_cast<uint16_t>(v));
+    const GpStatus status = GdipGetLineSpacing(FF, style, &v);
+    return Got(status, static_cast<uint16_t>(v));
 }
 
 #undef FF
@@ -145,7 +154,8 @@ GpFontCollection* CollectionOrInstalled(GdipHandle h) {
 
 int GdipFontCollection::GetFontCollectionFamilyCount() {
     INT n = 0;
-    return Got(GdipGetFontCollectionFamilyCount(CollectionOrInstalled(collection_), &n), static_cast<int>(n));
+    const GpStatus status = GdipGetFontCollectionFamilyCount(CollectionOrInstalled(collection_), &n);
+    return Got(status, static_cast<int>(n));
 }
 
 int GdipFontCollection::GetFontCollectionFamilyList(int wanted, std::vector<GdipFontFamily>& families) {
@@ -203,9 +213,12 @@ bool GdipFont::CreateFontByName(const std::string& familyName, float emSize, int
 
 bool GdipFont::CreateFontByNameW(const std::wstring& familyName, float emSize, int style, int unit) {
     DeleteFont();
-    const std::wstring name = GdipResolveFontFamilyName(familyName);
     GpFontFamily* family = nullptr;
-    GpStatus s = GdipCreateFontFamilyFromName(name.c_str(), nullptr, &family);
+    GpStatus s = GdipCreateFontFamilyFromName(familyName.c_str(), nullptr, &family);
+    if (s != Gdiplus::Ok) {
+        const std::wstring fallback = FallbackFor(familyName);
+        if (!fallback.empty()) s = GdipCreateFontFamilyFromName(fallback.c_str(), nullptr, &family);
+    }
     GpFont* f = nullptr;
     if (s == Gdiplus::Ok) {
         s = GdipCreateFont(family, emSize, style, static_cast<GpUnit>(unit), &f);
@@ -285,23 +298,28 @@ bool GdipFont::GetFamily(GdipFontFamily& target) {
 
 int GdipFont::GetFontStyle() {
     INT style = 0;
-    return Got(GdipGetFontStyle(FN, &style), static_cast<int>(style));
+    const GpStatus status = GdipGetFontStyle(FN, &style);
+    return Got(status, static_cast<int>(style));
 }
 float GdipFont::GetFontSize() {
     REAL size = 0;
-    return Got(GdipGetFontSize(FN, &size), size);
+    const GpStatus status = GdipGetFontSize(FN, &size);
+    return Got(status, size);
 }
 int GdipFont::GetFontUnit() {
     GpUnit u{};
-    return Got(GdipGetFontUnit(FN, &u), static_cast<int>(u));
+    const GpStatus status = GdipGetFontUnit(FN, &u);
+    return Got(status, static_cast<int>(u));
 }
 float GdipFont::GetFontHeight(const GdipGraphics& graphics) {
     REAL h = 0;
-    return Got(GdipGetFontHeight(FN, As<GpGraphics>(graphics), &h), h);
+    const GpStatus status = GdipGetFontHeight(FN, As<GpGraphics>(graphics), &h);
+    return Got(status, h);
 }
 float GdipFont::GetFontHeightGivenDPI(float dpi) {
     REAL h = 0;
-    return Got(GdipGetFontHeightGivenDPI(FN, dpi, &h), h);
+    const GpStatus status = GdipGetFontHeightGivenDPI(FN, dpi, &h);
+    return Got(status, h);
 }
 
 #undef FN

@@ -49,26 +49,30 @@ bool GdipGraphics::CreateFromImage(const GdipImage& image) {
 
 HDC GdipGraphics::GetDC() {
     HDC dc = nullptr;
-    return Got(GdipGetDC(G, &dc), dc);
+    const GpStatus status = GdipGetDC(G, &dc);
+    return Got(status, dc);
 }
 bool GdipGraphics::ReleaseDC(HDC dc) { return Done(GdipReleaseDC(G, dc)); }
 
 GdipPoint GdipGraphics::GetRenderingOrigin() {
     INT x = 0, y = 0;
-    return Got(GdipGetRenderingOrigin(G, &x, &y), GdipPoint{x, y});
+    const GpStatus status = GdipGetRenderingOrigin(G, &x, &y);
+    return Got(status, GdipPoint{x, y});
 }
 bool GdipGraphics::SetRenderingOrigin(int x, int y) { return Done(GdipSetRenderingOrigin(G, x, y)); }
 
 int GdipGraphics::GetCompositingMode() {
     CompositingMode m{};
-    return Got(GdipGetCompositingMode(G, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetCompositingMode(G, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipGraphics::SetCompositingMode(int mode) {
     return Done(GdipSetCompositingMode(G, static_cast<CompositingMode>(mode)));
 }
 int GdipGraphics::GetCompositingQuality() {
     CompositingQuality q{};
-    return Got(GdipGetCompositingQuality(G, &q), static_cast<int>(q));
+    const GpStatus status = GdipGetCompositingQuality(G, &q);
+    return Got(status, static_cast<int>(q));
 }
 bool GdipGraphics::SetCompositingQuality(int quality) {
     return Done(GdipSetCompositingQuality(G, static_cast<CompositingQuality>(quality)));
@@ -78,33 +82,38 @@ bool GdipGraphics::SetTextRenderingHint(int hint) {
 }
 int GdipGraphics::GetTextRenderingHint() {
     TextRenderingHint h{};
-    return Got(GdipGetTextRenderingHint(G, &h), static_cast<int>(h));
+    const GpStatus status = GdipGetTextRenderingHint(G, &h);
+    return Got(status, static_cast<int>(h));
 }
 bool GdipGraphics::SetTextContrast(unsigned contrast) { return Done(GdipSetTextContrast(G, contrast)); }
 unsigned GdipGraphics::GetTextContrast() {
     UINT c = 0;
-    return Got(GdipGetTextContrast(G, &c), static_cast<unsigned>(c));
+    const GpStatus status = GdipGetTextContrast(G, &c);
+    return Got(status, static_cast<unsigned>(c));
 }
 bool GdipGraphics::SetInterpolationMode(int mode) {
     return Done(GdipSetInterpolationMode(G, static_cast<InterpolationMode>(mode)));
 }
 int GdipGraphics::GetInterpolationMode() {
     InterpolationMode m{};
-    return Got(GdipGetInterpolationMode(G, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetInterpolationMode(G, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipGraphics::SetSmoothingMode(int mode) {
     return Done(GdipSetSmoothingMode(G, static_cast<SmoothingMode>(mode)));
 }
 int GdipGraphics::GetSmoothingMode() {
     SmoothingMode m{};
-    return Got(GdipGetSmoothingMode(G, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetSmoothingMode(G, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipGraphics::SetPixelOffsetMode(int mode) {
     return Done(GdipSetPixelOffsetMode(G, static_cast<PixelOffsetMode>(mode)));
 }
 int GdipGraphics::GetPixelOffsetMode() {
     PixelOffsetMode m{};
-    return Got(GdipGetPixelOffsetMode(G, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetPixelOffsetMode(G, &m);
+    return Got(status, static_cast<int>(m));
 }
 
 bool GdipGraphics::SetWorldTransform(const GdipMatrix& matrix) {
@@ -143,20 +152,24 @@ bool GdipGraphics::RotateWorldTransformAt(float angle, GdipPointF centre, int or
 bool GdipGraphics::SetPageUnit(int unit) { return Done(GdipSetPageUnit(G, static_cast<GpUnit>(unit))); }
 int GdipGraphics::GetPageUnit() {
     GpUnit u{};
-    return Got(GdipGetPageUnit(G, &u), static_cast<int>(u));
+    const GpStatus status = GdipGetPageUnit(G, &u);
+    return Got(status, static_cast<int>(u));
 }
 bool GdipGraphics::SetPageScale(float scale) { return Done(GdipSetPageScale(G, scale)); }
 float GdipGraphics::GetPageScale() {
     REAL s = 0;
-    return Got(GdipGetPageScale(G, &s), s);
+    const GpStatus status = GdipGetPageScale(G, &s);
+    return Got(status, s);
 }
 float GdipGraphics::GetDpiX() {
     REAL d = 0;
-    return Got(GdipGetDpiX(G, &d), d);
+    const GpStatus status = GdipGetDpiX(G, &d);
+    return Got(status, d);
 }
 float GdipGraphics::GetDpiY() {
     REAL d = 0;
-    return Got(GdipGetDpiY(G, &d), d);
+    const GpStatus status = GdipGetDpiY(G, &d);
+    return Got(status, d);
 }
 bool GdipGraphics::TransformPoints(int destSpace, int srcSpace, std::vector<GdipPointF>& points) {
     return Done(GdipTransformPoints(G, static_cast<GpCoordinateSpace>(destSpace),
@@ -446,47 +459,58 @@ bool GdipGraphics::TranslateClipI(int dx, int dy) { return Done(GdipTranslateCli
 bool GdipGraphics::GetClip(GdipRegion& region) { return Done(GdipGetClip(G, As<GpRegion>(region))); }
 GdipRectF GdipGraphics::GetClipBounds() {
     RectF r;
-    return Got(GdipGetClipBounds(G, &r), GdipRectF{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetClipBounds(G, &r);
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipGraphics::GetClipBoundsI() {
     Gdiplus::Rect r;
-    return Got(GdipGetClipBoundsI(G, &r), GdipRect{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetClipBoundsI(G, &r);
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 GdipRectF GdipGraphics::GetVisibleClipBounds() {
     RectF r;
-    return Got(GdipGetVisibleClipBounds(G, &r), GdipRectF{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetVisibleClipBounds(G, &r);
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipGraphics::GetVisibleClipBoundsI() {
     Gdiplus::Rect r;
-    return Got(GdipGetVisibleClipBoundsI(G, &r), GdipRect{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetVisibleClipBoundsI(G, &r);
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 bool GdipGraphics::IsClipEmpty() {
     BOOL b = FALSE;
-    return Got(GdipIsClipEmpty(G, &b), b != FALSE);
+    const GpStatus status = GdipIsClipEmpty(G, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphics::IsVisibleClipEmpty() {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleClipEmpty(G, &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleClipEmpty(G, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphics::IsVisiblePoint(float x, float y) {
     BOOL b = FALSE;
-    return Got(GdipIsVisiblePoint(G, x, y, &b), b != FALSE);
+    const GpStatus status = GdipIsVisiblePoint(G, x, y, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphics::IsVisiblePointI(int x, int y) {
     BOOL b = FALSE;
-    return Got(GdipIsVisiblePointI(G, x, y, &b), b != FALSE);
+    const GpStatus status = GdipIsVisiblePointI(G, x, y, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphics::IsVisibleRect(float x, float y, float width, float height) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRect(G, x, y, width, height, &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRect(G, x, y, width, height, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphics::IsVisibleRectI(int x, int y, int width, int height) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRectI(G, x, y, width, height, &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRectI(G, x, y, width, height, &b);
+    return Got(status, b != FALSE);
 }
 unsigned GdipGraphics::SaveGraphics() {
     GraphicsState state = 0;
-    return Got(GdipSaveGraphics(G, &state), static_cast<unsigned>(state));
+    const GpStatus status = GdipSaveGraphics(G, &state);
+    return Got(status, static_cast<unsigned>(state));
 }
 bool GdipGraphics::RestoreGraphics(unsigned state) { return Done(GdipRestoreGraphics(G, state)); }
 

@@ -58,7 +58,8 @@ bool GdipGraphicsPath::ClonePath(GdipGraphicsPath& target) const {
 bool GdipGraphicsPath::ResetPath() { return Done(GdipResetPath(PH)); }
 int GdipGraphicsPath::GetPathFillMode() {
     GpFillMode m{};
-    return Got(GdipGetPathFillMode(PH, &m), static_cast<int>(m));
+    const GpStatus status = GdipGetPathFillMode(PH, &m);
+    return Got(status, static_cast<int>(m));
 }
 bool GdipGraphicsPath::SetPathFillMode(int fillMode) {
     return Done(GdipSetPathFillMode(PH, static_cast<GpFillMode>(fillMode)));
@@ -111,7 +112,8 @@ bool GdipGraphicsPath::ClearPathMarkers() { return Done(GdipClearPathMarkers(PH)
 bool GdipGraphicsPath::ReversePath() { return Done(GdipReversePath(PH)); }
 GdipPointF GdipGraphicsPath::GetPathLastPoint() {
     PointF p;
-    return Got(GdipGetPathLastPoint(PH, &p), GdipPointF{p.X, p.Y});
+    const GpStatus status = GdipGetPathLastPoint(PH, &p);
+    return Got(status, GdipPointF{p.X, p.Y});
 }
 
 bool GdipGraphicsPath::AddPathLine(float x1, float y1, float x2, float y2) {
@@ -232,12 +234,14 @@ bool GdipGraphicsPath::AddPathStringIW(const std::wstring& text, const GdipFontF
 bool GdipGraphicsPath::TransformPath(const GdipMatrix& matrix) { return Done(GdipTransformPath(PH, As<GpMatrix>(matrix))); }
 GdipRectF GdipGraphicsPath::GetPathWorldBounds(const GdipMatrix* matrix, const GdipPen* pen) {
     RectF r;
-    return Got(GdipGetPathWorldBounds(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen)),
+    const GpStatus status = GdipGetPathWorldBounds(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen));
+    return Got(status,
                GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipGraphicsPath::GetPathWorldBoundsI(const GdipMatrix* matrix, const GdipPen* pen) {
     Gdiplus::Rect r;
-    return Got(GdipGetPathWorldBoundsI(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen)),
+    const GpStatus status = GdipGetPathWorldBoundsI(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen));
+    return Got(status,
                GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 bool GdipGraphicsPath::FlattenPath(const GdipMatrix* matrix, float flatness) {
@@ -251,23 +255,28 @@ bool GdipGraphicsPath::WindingModeOutline(const GdipMatrix* matrix, float flatne
 }
 int GdipGraphicsPath::GetPointCount() {
     INT n = 0;
-    return Got(GdipGetPointCount(PH, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetPointCount(PH, &n);
+    return Got(status, static_cast<int>(n));
 }
 bool GdipGraphicsPath::IsVisiblePathPoint(float x, float y, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisiblePathPoint(PH, x, y, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisiblePathPoint(PH, x, y, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphicsPath::IsVisiblePathPointI(int x, int y, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisiblePathPointI(PH, x, y, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisiblePathPointI(PH, x, y, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphicsPath::IsOutlineVisiblePathPoint(float x, float y, const GdipPen& pen, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsOutlineVisiblePathPoint(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsOutlineVisiblePathPoint(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipGraphicsPath::IsOutlineVisiblePathPointI(int x, int y, const GdipPen& pen, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsOutlineVisiblePathPointI(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsOutlineVisiblePathPointI(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 
 #undef PH

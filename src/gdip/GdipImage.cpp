@@ -243,11 +243,13 @@ GdipBytes GdipImage::SaveToBytes(const std::string& formatId, const GdipEncoderP
 
 int GdipImage::GetImageType() {
     ImageType t{};
-    return Got(GdipGetImageType(As<GpImage>(image_), &t), static_cast<int>(t));
+    const GpStatus status = GdipGetImageType(As<GpImage>(image_), &t);
+    return Got(status, static_cast<int>(t));
 }
 GdipSizeF GdipImage::GetImageDimension() {
     REAL w = 0, h = 0;
-    return Got(GdipGetImageDimension(As<GpImage>(image_), &w, &h), GdipSizeF{w, h});
+    const GpStatus status = GdipGetImageDimension(As<GpImage>(image_), &w, &h);
+    return Got(status, GdipSizeF{w, h});
 }
 int GdipImage::GetImageBounds(GdipRectF& bounds, int& unit) {
     RectF r;
@@ -262,23 +264,28 @@ int GdipImage::GetImageBounds(GdipRectF& bounds, int& unit) {
 }
 uint32_t GdipImage::GetImageWidth() const {
     UINT w = 0;
-    return Got(GdipGetImageWidth(As<GpImage>(image_), &w), static_cast<uint32_t>(w));
+    const GpStatus status = GdipGetImageWidth(As<GpImage>(image_), &w);
+    return Got(status, static_cast<uint32_t>(w));
 }
 uint32_t GdipImage::GetImageHeight() const {
     UINT h = 0;
-    return Got(GdipGetImageHeight(As<GpImage>(image_), &h), static_cast<uint32_t>(h));
+    const GpStatus status = GdipGetImageHeight(As<GpImage>(image_), &h);
+    return Got(status, static_cast<uint32_t>(h));
 }
 float GdipImage::GetImageHorizontalResolution() {
     REAL r = 0;
-    return Got(GdipGetImageHorizontalResolution(As<GpImage>(image_), &r), r);
+    const GpStatus status = GdipGetImageHorizontalResolution(As<GpImage>(image_), &r);
+    return Got(status, r);
 }
 float GdipImage::GetImageVerticalResolution() {
     REAL r = 0;
-    return Got(GdipGetImageVerticalResolution(As<GpImage>(image_), &r), r);
+    const GpStatus status = GdipGetImageVerticalResolution(As<GpImage>(image_), &r);
+    return Got(status, r);
 }
 uint32_t GdipImage::GetImageFlags() {
     UINT f = 0;
-    return Got(GdipGetImageFlags(As<GpImage>(image_), &f), static_cast<uint32_t>(f));
+    const GpStatus status = GdipGetImageFlags(As<GpImage>(image_), &f);
+    return Got(status, static_cast<uint32_t>(f));
 }
 std::string GdipImage::GetImageRawFormat() const {
     GUID g{};
@@ -287,7 +294,8 @@ std::string GdipImage::GetImageRawFormat() const {
 }
 int GdipImage::GetImagePixelFormat() {
     PixelFormat f = 0;
-    return Got(GdipGetImagePixelFormat(As<GpImage>(image_), &f), static_cast<int>(f));
+    const GpStatus status = GdipGetImagePixelFormat(As<GpImage>(image_), &f);
+    return Got(status, static_cast<int>(f));
 }
 bool GdipImage::GetImageThumbnail(uint32_t width, uint32_t height, GdipImage& target) {
     GpImage* thumb = nullptr;
@@ -302,7 +310,8 @@ uint32_t GdipImage::GetFrameCount(const std::string& dimension) {
     GUID g{};
     GdipGuidFromText(dimension, g);
     UINT n = 0;
-    return Got(GdipImageGetFrameCount(As<GpImage>(image_), &g, &n), static_cast<uint32_t>(n));
+    const GpStatus status = GdipImageGetFrameCount(As<GpImage>(image_), &g, &n);
+    return Got(status, static_cast<uint32_t>(n));
 }
 uint32_t GdipImage::GetFrameDimensionsList(std::vector<std::string>& dimensions) {
     UINT n = 0;

@@ -120,15 +120,18 @@ bool GdipMatrix::VectorTransformMatrixPointsI(std::vector<GdipPoint>& points) {
 }
 bool GdipMatrix::IsMatrixInvertible() {
     BOOL b = FALSE;
-    return Got(GdipIsMatrixInvertible(MX, &b), b != FALSE);
+    const GpStatus status = GdipIsMatrixInvertible(MX, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipMatrix::IsMatrixIdentity() {
     BOOL b = FALSE;
-    return Got(GdipIsMatrixIdentity(MX, &b), b != FALSE);
+    const GpStatus status = GdipIsMatrixIdentity(MX, &b);
+    return Got(status, b != FALSE);
 }
 bool GdipMatrix::IsMatrixEqual(const GdipMatrix& other) {
     BOOL b = FALSE;
-    return Got(GdipIsMatrixEqual(MX, As<GpMatrix>(other), &b), b != FALSE);
+    const GpStatus status = GdipIsMatrixEqual(MX, As<GpMatrix>(other), &b);
+    return Got(status, b != FALSE);
 }
 
 #undef MX

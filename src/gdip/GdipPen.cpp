@@ -47,12 +47,14 @@ bool GdipPen::ClonePen(GdipPen& target) const {
 
 float GdipPen::GetPenWidth() {
     REAL w = 0;
-    return Got(GdipGetPenWidth(PN, &w), w);
+    const GpStatus status = GdipGetPenWidth(PN, &w);
+    return Got(status, w);
 }
 bool GdipPen::SetPenWidth(float width) { return Done(GdipSetPenWidth(PN, width)); }
 int GdipPen::GetPenUnit() {
     GpUnit u{};
-    return Got(GdipGetPenUnit(PN, &u), static_cast<int>(u));
+    const GpStatus status = GdipGetPenUnit(PN, &u);
+    return Got(status, static_cast<int>(u));
 }
 bool GdipPen::SetPenUnit(int unit) { return Done(GdipSetPenUnit(PN, static_cast<GpUnit>(unit))); }
 bool GdipPen::SetPenLineCap197819(int startCap, int endCap, int dashCap) {
@@ -66,30 +68,36 @@ bool GdipPen::SetPenDashCap197819(int dashCap) {
 }
 int GdipPen::GetPenStartCap() {
     GpLineCap c{};
-    return Got(GdipGetPenStartCap(PN, &c), static_cast<int>(c));
+    const GpStatus status = GdipGetPenStartCap(PN, &c);
+    return Got(status, static_cast<int>(c));
 }
 int GdipPen::GetPenEndCap() {
     GpLineCap c{};
-    return Got(GdipGetPenEndCap(PN, &c), static_cast<int>(c));
+    const GpStatus status = GdipGetPenEndCap(PN, &c);
+    return Got(status, static_cast<int>(c));
 }
 int GdipPen::GetPenDashCap197819() {
     GpDashCap c{};
-    return Got(GdipGetPenDashCap197819(PN, &c), static_cast<int>(c));
+    const GpStatus status = GdipGetPenDashCap197819(PN, &c);
+    return Got(status, static_cast<int>(c));
 }
 bool GdipPen::SetPenLineJoin(int join) { return Done(GdipSetPenLineJoin(PN, static_cast<GpLineJoin>(join))); }
 int GdipPen::GetPenLineJoin() {
     GpLineJoin j{};
-    return Got(GdipGetPenLineJoin(PN, &j), static_cast<int>(j));
+    const GpStatus status = GdipGetPenLineJoin(PN, &j);
+    return Got(status, static_cast<int>(j));
 }
 bool GdipPen::SetPenMiterLimit(float limit) { return Done(GdipSetPenMiterLimit(PN, limit)); }
 float GdipPen::GetPenMiterLimit() {
     REAL l = 0;
-    return Got(GdipGetPenMiterLimit(PN, &l), l);
+    const GpStatus status = GdipGetPenMiterLimit(PN, &l);
+    return Got(status, l);
 }
 bool GdipPen::SetPenMode(int alignment) { return Done(GdipSetPenMode(PN, static_cast<GpPenAlignment>(alignment))); }
 int GdipPen::GetPenMode() {
     GpPenAlignment a{};
-    return Got(GdipGetPenMode(PN, &a), static_cast<int>(a));
+    const GpStatus status = GdipGetPenMode(PN, &a);
+    return Got(status, static_cast<int>(a));
 }
 bool GdipPen::SetPenTransform(const GdipMatrix& matrix) { return Done(GdipSetPenTransform(PN, As<GpMatrix>(matrix))); }
 bool GdipPen::GetPenTransform(GdipMatrix& matrix) { return Done(GdipGetPenTransform(PN, As<GpMatrix>(matrix))); }
@@ -120,7 +128,8 @@ bool GdipPen::TranslatePenTransform(float dx, float dy, int order) {
 }
 uint32_t GdipPen::GetPenColor() {
     ARGB c = 0;
-    return Got(GdipGetPenColor(PN, &c), static_cast<uint32_t>(c));
+    const GpStatus status = GdipGetPenColor(PN, &c);
+    return Got(status, static_cast<uint32_t>(c));
 }
 bool GdipPen::SetPenColor(uint32_t argb) { return Done(GdipSetPenColor(PN, argb)); }
 bool GdipPen::SetPenBrushFill(const GdipBrush& brush) { return Done(GdipSetPenBrushFill(PN, As<GpBrush>(brush))); }
@@ -135,16 +144,19 @@ bool GdipPen::GetPenBrushFill(GdipBrush& target) {
 }
 int GdipPen::GetPenFillType() {
     GpPenType t{};
-    return Got(GdipGetPenFillType(PN, &t), static_cast<int>(t));
+    const GpStatus status = GdipGetPenFillType(PN, &t);
+    return Got(status, static_cast<int>(t));
 }
 bool GdipPen::SetPenDashStyle(int style) { return Done(GdipSetPenDashStyle(PN, static_cast<GpDashStyle>(style))); }
 int GdipPen::GetPenDashStyle() {
     GpDashStyle d{};
-    return Got(GdipGetPenDashStyle(PN, &d), static_cast<int>(d));
+    const GpStatus status = GdipGetPenDashStyle(PN, &d);
+    return Got(status, static_cast<int>(d));
 }
 float GdipPen::GetPenDashOffset() {
     REAL o = 0;
-    return Got(GdipGetPenDashOffset(PN, &o), o);
+    const GpStatus status = GdipGetPenDashOffset(PN, &o);
+    return Got(status, o);
 }
 bool GdipPen::SetPenDashOffset(float offset) { return Done(GdipSetPenDashOffset(PN, offset)); }
 std::vector<float> GdipPen::GetPenDashArray() {

@@ -84,15 +84,18 @@ bool GdipRegion::TranslateRegionI(int dx, int dy) { return Done(GdipTranslateReg
 bool GdipRegion::TransformRegion(const GdipMatrix& matrix) { return Done(GdipTransformRegion(RG, As<GpMatrix>(matrix))); }
 GdipRectF GdipRegion::GetRegionBounds(const GdipGraphics& graphics) {
     RectF r;
-    return Got(GdipGetRegionBounds(RG, As<GpGraphics>(graphics), &r), GdipRectF{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetRegionBounds(RG, As<GpGraphics>(graphics), &r);
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipRegion::GetRegionBoundsI(const GdipGraphics& graphics) {
     Gdiplus::Rect r;
-    return Got(GdipGetRegionBoundsI(RG, As<GpGraphics>(graphics), &r), GdipRect{r.X, r.Y, r.Width, r.Height});
+    const GpStatus status = GdipGetRegionBoundsI(RG, As<GpGraphics>(graphics), &r);
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 uint32_t GdipRegion::GetRegionDataSize() {
     UINT n = 0;
-    return Got(GdipGetRegionDataSize(RG, &n), static_cast<uint32_t>(n));
+    const GpStatus status = GdipGetRegionDataSize(RG, &n);
+    return Got(status, static_cast<uint32_t>(n));
 }
 GdipBytes GdipRegion::GetRegionData() {
     const uint32_t size = GetRegionDataSize();
@@ -105,39 +108,48 @@ GdipBytes GdipRegion::GetRegionData() {
 }
 HRGN GdipRegion::GetRegionHRgn(const GdipGraphics& graphics) {
     HRGN h = nullptr;
-    return Got(GdipGetRegionHRgn(RG, As<GpGraphics>(graphics), &h), h);
+    const GpStatus status = GdipGetRegionHRgn(RG, As<GpGraphics>(graphics), &h);
+    return Got(status, h);
 }
 bool GdipRegion::IsEmptyRegion(const GdipGraphics& graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsEmptyRegion(RG, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsEmptyRegion(RG, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsInfiniteRegion(const GdipGraphics& graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsInfiniteRegion(RG, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsInfiniteRegion(RG, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsEqualRegion(const GdipRegion& other, const GdipGraphics& graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsEqualRegion(RG, As<GpRegion>(other), As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsEqualRegion(RG, As<GpRegion>(other), As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsVisibleRegionPoint(float x, float y, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRegionPoint(RG, x, y, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRegionPoint(RG, x, y, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsVisibleRegionPointI(int x, int y, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRegionPointI(RG, x, y, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRegionPointI(RG, x, y, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsVisibleRegionRect(float x, float y, float width, float height, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRegionRect(RG, x, y, width, height, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRegionRect(RG, x, y, width, height, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 bool GdipRegion::IsVisibleRegionRectI(int x, int y, int width, int height, const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    return Got(GdipIsVisibleRegionRectI(RG, x, y, width, height, As<GpGraphics>(graphics), &b), b != FALSE);
+    const GpStatus status = GdipIsVisibleRegionRectI(RG, x, y, width, height, As<GpGraphics>(graphics), &b);
+    return Got(status, b != FALSE);
 }
 uint32_t GdipRegion::GetRegionScansCount(const GdipMatrix& matrix) {
     UINT n = 0;
-    return Got(GdipGetRegionScansCount(RG, &n, As<GpMatrix>(matrix)), static_cast<uint32_t>(n));
+    const GpStatus status = GdipGetRegionScansCount(RG, &n, As<GpMatrix>(matrix));
+    return Got(status, static_cast<uint32_t>(n));
 }
 int GdipRegion::GetRegionScans(const GdipMatrix& matrix, std::vector<GdipRectF>& rects) {
     const uint32_t n = GetRegionScansCount(matrix);

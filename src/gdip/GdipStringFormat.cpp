@@ -57,33 +57,38 @@ bool GdipStringFormat::CloneStringFormat(GdipStringFormat& target) const {
 bool GdipStringFormat::SetStringFormatFlags(int flags) { return Done(GdipSetStringFormatFlags(SF, flags)); }
 int GdipStringFormat::GetStringFormatFlags() {
     INT f = 0;
-    return Got(GdipGetStringFormatFlags(SF, &f), static_cast<int>(f));
+    const GpStatus status = GdipGetStringFormatFlags(SF, &f);
+    return Got(status, static_cast<int>(f));
 }
 bool GdipStringFormat::SetStringFormatAlign(int alignment) {
     return Done(GdipSetStringFormatAlign(SF, static_cast<StringAlignment>(alignment)));
 }
 int GdipStringFormat::GetStringFormatAlign() {
     StringAlignment a{};
-    return Got(GdipGetStringFormatAlign(SF, &a), static_cast<int>(a));
+    const GpStatus status = GdipGetStringFormatAlign(SF, &a);
+    return Got(status, static_cast<int>(a));
 }
 bool GdipStringFormat::SetStringFormatLineAlign(int alignment) {
     return Done(GdipSetStringFormatLineAlign(SF, static_cast<StringAlignment>(alignment)));
 }
 int GdipStringFormat::GetStringFormatLineAlign() {
     StringAlignment a{};
-    return Got(GdipGetStringFormatLineAlign(SF, &a), static_cast<int>(a));
+    const GpStatus status = GdipGetStringFormatLineAlign(SF, &a);
+    return Got(status, static_cast<int>(a));
 }
 bool GdipStringFormat::SetStringFormatTrimming(int trimming) {
     return Done(GdipSetStringFormatTrimming(SF, static_cast<StringTrimming>(trimming)));
 }
 int GdipStringFormat::GetStringFormatTrimming() {
     StringTrimming t{};
-    return Got(GdipGetStringFormatTrimming(SF, &t), static_cast<int>(t));
+    const GpStatus status = GdipGetStringFormatTrimming(SF, &t);
+    return Got(status, static_cast<int>(t));
 }
 bool GdipStringFormat::SetStringFormatHotkeyPrefix(int prefix) { return Done(GdipSetStringFormatHotkeyPrefix(SF, prefix)); }
 int GdipStringFormat::GetStringFormatHotkeyPrefix() {
     INT p = 0;
-    return Got(GdipGetStringFormatHotkeyPrefix(SF, &p), static_cast<int>(p));
+    const GpStatus status = GdipGetStringFormatHotkeyPrefix(SF, &p);
+    return Got(status, static_cast<int>(p));
 }
 bool GdipStringFormat::SetStringFormatTabStops(float firstTabOffset, const std::vector<float>& tabStops) {
     return Done(GdipSetStringFormatTabStops(SF, firstTabOffset, Count(tabStops), Data(tabStops)));
@@ -105,7 +110,8 @@ bool GdipStringFormat::SetStringFormatDigitSubstitution(int substitution, int la
 int GdipStringFormat::GetStringFormatDigitSubstitution() {
     LANGID language = 0;
     StringDigitSubstitute s{};
-    return Got(GdipGetStringFormatDigitSubstitution(SF, &language, &s), static_cast<int>(s));
+    const GpStatus status = GdipGetStringFormatDigitSubstitution(SF, &language, &s);
+    return Got(status, static_cast<int>(s));
 }
 bool GdipStringFormat::SetStringFormatMeasurableCharacterRanges(const std::vector<GdipCharacterRange>& ranges) {
     return Done(GdipSetStringFormatMeasurableCharacterRanges(
@@ -113,7 +119,8 @@ bool GdipStringFormat::SetStringFormatMeasurableCharacterRanges(const std::vecto
 }
 int GdipStringFormat::GetStringFormatMeasurableCharacterRangeCount() {
     INT n = 0;
-    return Got(GdipGetStringFormatMeasurableCharacterRangeCount(SF, &n), static_cast<int>(n));
+    const GpStatus status = GdipGetStringFormatMeasurableCharacterRangeCount(SF, &n);
+    return Got(status, static_cast<int>(n));
 }
 
 #undef SF

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/MiniWindow.h"
+#include "service/ServiceSession.h"
 #include "shell/Deployment.h"
 #include "shell/Toolkit.h"
 
@@ -55,6 +56,7 @@ MainWindow::MainWindow() : Form(Layout()) {}
 void MainWindow::OnCreated() {
     (*this)["图片框5"].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)["图片框5"].onDoubleClick = [this] { HideToMiniWindow(); };
+    StartServiceSession(*this);
 }
 
 bool MainWindow::OnCanClose() {

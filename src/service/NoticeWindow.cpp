@@ -1,0 +1,74 @@
+#include "service/NoticeWindow.h"
+
+#include "base/ServiceProtocol.h"
+#include "service/ServiceSession.h"
+#include "shell/Program.h"
+
+namespace jc {
+
+namespace {
+using K = ControlKind;
+
+ControlSpec Row(const char* name, K kind, const char* parent, int left, int top, int width, int height,
+                const char* text) {
+    ControlSpec c;
+    c.name = name;
+    c.kind = kind;
+    c.parent = parent;
+    c.left = left, c.top = top, c.width = width, c.height = height;
+    c.text = text;
+    return c;
+}
+}  // namespace
+
+FormSpec NoticeWindow::Layout() {
+    FormSpec f;
+    f.name = kFormName;
+    f.caption = "";
+    f.left = 0, f.top = 0, f.width = 300, f.height = 203;
+    f.visible = true;
+    f.bordered = false;
+    f.controls = {
+        Row("图片框1", K::PictureBox, "", 0, 0, 304, 208, ""),
+        Row("标签1", K::Label, "图片框1", 0, 0, 300, 24, "                霁川公告栏"),
+        Row("标签2", K::Label, "图片框1", 0, 24, 300, 179, ""),
+        Row("透明标签1", K::TransparentLabel, "图片框1", 16, 40, 272, 24, ""),
+        Row("透明标签2", K::TransparentLabel, "图片框1", 16, 72, 264, 84, ""),
+        Row("透明标签3", K::TransparentLabel, "图片框1", 274, 5, 22, 16, "×"),
+        Row("图片框2", K::PictureBox, "图片框1", 232, 157, 24, 24, ""),
+        Row("气球提示框1", K::BalloonTip, "图片框1", 0, 0, 0, 0, ""),
+        Row("透明标签4", K::TransparentLabel, "", 226, 158, 100, 56, "查看全文"),
+    };
+    return f;
+}
+
+NoticeWindow::NoticeWindow() : Form(Layout()) {}
+
+void NoticeWindow::OnCreated() {
+    ScreenPoint p = NoticeWindowPlace(ScreenWidth(), ScreenHeight());
+    SetLeft(p.x);
+    SetTop(p.y);
+    const ProgramState& state = Program();
+    (*this)["透明标签2"].SetText(state.noticeContent);
+    (*this)["透明标签1"].SetText(state.noticeTitle);
+    AttachTip((*this)["透明标签4"].Handle(), "点击查看全文");
+    AttachTip((*this)["透明标签2"].Handle(), "点击查看全文");
+
+    (*this)["透明标签4"].onLeftDown = [this] { OpenLink(); };
+    (*this)["透明标签2"].onLeftDown = [this] { OpenLink(); };
+    (*this)["透明标签3"].onLeftDown = [] { DestroyForm(kFormName); };
+    (*this)["图片框2"].onLeftDown = [] {};
+}
+
+void NoticeWindow::OpenLink() { OpenWebAddress(Program().noticeLink); }
+
+void RegisterNoticeWindow() {
+    RegisterForm(NoticeWindow::kFormName, [] { return std::make_unique<NoticeWindow>(); });
+}
+
+Form* ShowNoticeWindow() {
+    DestroyForm(NoticeWindow::kFormName);
+    return LoadForm(NoticeWindow::kFormName);
+}
+
+}  // namespace jc

@@ -1,0 +1,186 @@
+#include "service/ServiceSession.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "base/ServiceProtocol.h"
+#include "service/EnvironmentSeam.h"
+#include "service/NoticeWindow.h"
+#include "shell/Deployment.h"
+#include "shell/Form.h"
+#include "shell/Program.h"
+#include "shell/SystemOps.h"
+#include "shell/TcpClient.h"
+#include "shell/Toolkit.h"
+#include "web/IpLocation.h"
+
+namespace jc {
+
+namespace {
+
+constexpr int kSessionPort = 52000;
+constexpr int kStyleTopMostError = 262160;
+constexpr int kStyleInformation = 64;
+constexpr int kStyleTopMostYesNo = 262212;
+constexpr int kStyleError = 16;
+
+std::atomic<bool> g_sessionEnabled{true};
+std::mutex g_hooksMutex;
+std::function<void(Form&)> g_shownHook;
+std::function<void(Form&)> g_barsRoutine;
+IpLocationLookup g_lookup;
+
+// Acknowledgements (UI thread only). The lookup lets waiting events run, so another
+// announcement can arrive while one is being acknowledged: it is counted and acknowledged by
+// the loop already running instead of nesting a lookup inside a lookup.
+int g_pendingAcks = 0;
+bool g_ackLoopRunning = false;
+
+std::string LookUp(std::string& location) {
+    IpLocationLookup lookup;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        lookup = g_lookup;
+    }
+    location.clear();
+    return lookup ? lookup(location) : QueryPublicIpLocation(location);
+}
+
+TcpClient* SessionClient(Form& mainWindow) {
+    Control* c = mainWindow.Find("客户1");
+    return c ? c->AsTcpClient() : nullptr;
+}
+
+void ShowMainWindow(Form& mainWindow) {
+    mainWindow.SetVisible(true);
+    std::function<void(Form&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        hook = g_shownHook;
+    }
+    if (hook) hook(mainWindow);
+}
+
+void StartCategoryBars(Form& mainWindow) {
+    std::function<void(Form&)> routine;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        routine = g_barsRoutine;
+    }
+    Form* w = &mainWindow;
+    if (routine) {
+        Toolkit::StartThread([routine, w] { routine(*w); });
+    } else {
+        Toolkit::StartThread([w] { ShowMainWindow(*w); });
+    }
+}
+
+void VersionReportRoutine(Form* mainWindow) {
+    TcpClient* client = SessionClient(*mainWindow);
+    if (!client || !client->Connect(Deployment().serviceHost, kSessionPort)) {
+        Toolkit::MsgBox("服务器连接失败 请稍候重试！", 0);
+        Toolkit::EndProgram(0);
+        return;
+    }
+    std::string location;
+    std::string ip = LookUp(location);
+    std::string version = (*mainWindow)["标签_版本号"].Text();
+    client->Send(VersionReportMessage(version, ip, location));
+}
+
+void Acknowledge(Form& mainWindow) {
+    ++g_pendingAcks;
+    if (g_ackLoopRunning) return;
+    g_ackLoopRunning = true;
+    while (g_pendingAcks > 0) {
+        --g_pendingAcks;
+        std::string location;
+        std::string ip = LookUp(location);
+        if (TcpClient* client = SessionClient(mainWindow)) client->Send(NoticeAcknowledgementMessage(ip, location));
+    }
+    g_pendingAcks = 0;
+    g_ackLoopRunning = false;
+}
+
+}  // namespace
+
+bool OpenWebAddress(const std::string& url) { return IsWebUrl(url) && OpenUrl(url); }
+
+void SetMainWindowShownHook(std::function<void(Form&)> hook) {
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_shownHook = std::move(hook);
+}
+
+void SetCategoryBarsRoutine(std::function<void(Form&)> routine) {
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_barsRoutine = std::move(routine);
+}
+
+void SetIpLocationLookup(IpLocationLookup lookup) {
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_lookup = std::move(lookup);
+}
+
+void HandleServiceData(Form& mainWindow, const std::string& bytes) {
+    const ServiceReply reply = ReadServiceReply(MessageText(bytes));
+    switch (reply.verdict) {
+        case Verdict::Ban:
+            Toolkit::MsgBox("您的ip已被封", kStyleTopMostError, "错误");
+            Toolkit::EndProgram(0);
+            return;
+        case Verdict::Current:
+            Program().broadcastOpenFlag = reply.broadcastOpenFlag;
+            StartCategoryBars(mainWindow);
+            break;
+        case Verdict::ForcedUpdate:
+            Toolkit::MsgBox(ForcedUpdateText(reply.update), kStyleInformation, "温馨提示");
+            Toolkit::MsgBox("即将打开最新版本下载地址", kStyleInformation, "温馨提示");
+            OpenWebAddress(reply.update.address);
+            Toolkit::EndProgram(0);
+            return;
+        case Verdict::OptionalUpdate:
+            if (Toolkit::MsgBox(OptionalUpdateText(reply.update), kStyleTopMostYesNo, "温馨提示") == kMbYes) {
+                OpenWebAddress(reply.update.address);
+                Toolkit::EndProgram(0);
+                return;
+            }
+            StartCategoryBars(mainWindow);
+            break;
+        case Verdict::None:
+            break;
+    }
+    if (!reply.hasAnnouncement) return;
+    ProgramState& p = Program();
+    p.noticeContent = reply.announcement.content;
+    p.noticeTitle = reply.announcement.title;
+    p.noticeLink = reply.announcement.link;
+    ShowNoticeWindow();
+    Acknowledge(mainWindow);
+}
+
+void HandleServiceDisconnect(Form& mainWindow) {
+    Toolkit::MsgBox("与服务器连接断开", kStyleError, "错误");
+    mainWindow.SetAlwaysOnTop(false);
+    Toolkit::EndProgram(0);
+}
+
+void EnableServiceSession(bool enabled) { g_sessionEnabled = enabled; }
+
+void StartServiceSession(Form& mainWindow) {
+    if (!g_sessionEnabled) return;
+    InstallSeamFromEnvironment();
+    RegisterNoticeWindow();
+    Form* w = &mainWindow;
+    if (TcpClient* client = SessionClient(mainWindow)) {
+        client->onDataArrival = [w](const std::string& bytes) { HandleServiceData(*w, bytes); };
+        client->onDisconnect = [w] { HandleServiceDisconnect(*w); };
+    }
+    if (Control* timer = mainWindow.Find("时钟3")) {
+        timer->onTick = [w] {
+            if (TcpClient* client = SessionClient(*w)) client->Send(HeartbeatMessage());
+        };
+    }
+    Toolkit::StartThread([w] { VersionReportRoutine(w); });
+}
+
+}  // namespace jc

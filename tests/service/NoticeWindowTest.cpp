@@ -1,0 +1,156 @@
+// The announcement window: its place in the lower right corner, its texts, the balloon tips
+// of the two link labels, what the link labels open, the "×" label, and a second
+// announcement while the window is open.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/ServiceProtocol.h"
+#include "service/NoticeWindow.h"
+#include "shell/Form.h"
+#include "shell/Program.h"
+#include "support/RecordingSeam.h"
+#include "win/Gbk.h"
+
+namespace jc {
+namespace {
+
+class Notice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNoticeWindow();
+        ProgramState& p = Program();
+        p.noticeTitle = "今晚有球赛";
+        p.noticeContent = "霁川直播今晚八点直播足球赛，欢迎收看。";
+        p.noticeLink = "http://n.example.com/a";
+    }
+    void TearDown() override {
+        DestroyForm(NoticeWindow::kFormName);
+        test::PumpUntil([] { return false; }, 50);
+    }
+    static void Press(Form& w, const char* control) {
+        SendMessageW(static_cast<HWND>(w[control].Handle()), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(static_cast<HWND>(w[control].Handle()), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    test::RecordingSeam seam_;
+};
+
+TEST_F(Notice, PlaceIsTheLowerRightCornerOfTheScreen) {
+    EXPECT_EQ(NoticeWindowPlace(1024, 768).x, 724);
+    EXPECT_EQ(NoticeWindowPlace(1024, 768).y, 535);
+
+    Form* w = ShowNoticeWindow();
+    ASSERT_NE(w, nullptr);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(static_cast<HWND>(w->Handle()), &r));
+    ScreenPoint p = NoticeWindowPlace(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(r.left, p.x);
+    EXPECT_EQ(r.top, p.y);
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_EQ(r.bottom - r.top, 203);
+    // The right edge meets the screen's; 30 pixels stay free below the window.
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN) - r.bottom, 30);
+    EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(w->Handle())));
+    EXPECT_EQ(w->Caption(), "");
+}
+
+TEST_F(Notice, ShowsTheAnnouncementTexts) {
+    Form* w = ShowNoticeWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((*w)["透明标签1"].Text(), "今晚有球赛");
+    EXPECT_EQ((*w)["透明标签2"].Text(), "霁川直播今晚八点直播足球赛，欢迎收看。");
+    EXPECT_EQ((*w)["标签1"].Text(), "                霁川公告栏");
+    EXPECT_EQ((*w)["透明标签3"].Text(), "×");
+    EXPECT_EQ((*w)["透明标签4"].Text(), "查看全文");
+    // The native windows hold the same texts.
+    wchar_t buf[256];
+    GetWindowTextW(static_cast<HWND>((*w)["透明标签1"].Handle()), buf, 256);
+    EXPECT_EQ(std::wstring(buf), Wide("今晚有球赛"));
+}
+
+TEST_F(Notice, BalloonTipsOnBothLinkLabels) {
+    Form* w = ShowNoticeWindow();
+    ASSERT_NE(w, nullptr);
+    HWND tip = static_cast<HWND>(w->TipWindow());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(GetWindowLongW(tip, GWL_STYLE) & TTS_BALLOON);
+    std::set<HWND> targets;
+    int count = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[128] = {};
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.lpszText = text;
+        ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti)));
+        EXPECT_EQ(std::wstring(text), Wide("点击查看全文"));
+        targets.insert(reinterpret_cast<HWND>(ti.uId));
+    }
+    EXPECT_EQ(targets, (std::set<HWND>{static_cast<HWND>((*w)["透明标签4"].Handle()),
+                                       static_cast<HWND>((*w)["透明标签2"].Handle())}));
+}
+
+TEST_F(Notice, LinkLabelsOpenOnlyWebLinksAndTheWindowStays) {
+    struct {
+        std::string link;
+        bool opened;
+    } cases[] = {
+        {"http://n.example.com/a", true},
+        {"https://n.example.com/b?c=1", true},
+        {"", false},
+        {"file:///C:/Windows/system32/calc.exe", false},
+        {"calc.exe", false},
+        {"C:\\Windows\\notepad.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        Program().noticeLink = c.link;
+        Form* w = ShowNoticeWindow();
+        ASSERT_NE(w, nullptr);
+        size_t before = seam_.Urls().size();
+        Press(*w, "透明标签4");
+        Press(*w, "透明标签2");
+        std::vector<std::string> urls = seam_.Urls();
+        std::vector<std::string> opened(urls.begin() + static_cast<long>(before), urls.end());
+        std::vector<std::string> expected;
+        if (c.opened) expected = {c.link, c.link};
+        EXPECT_EQ(opened, expected);
+        test::PumpUntil([] { return false; }, 50);
+        EXPECT_EQ(FindForm(NoticeWindow::kFormName), w);
+    }
+}
+
+TEST_F(Notice, PictureDoesNothingAndTheCrossCloses) {
+    Form* w = ShowNoticeWindow();
+    ASSERT_NE(w, nullptr);
+    HWND hwnd = static_cast<HWND>(w->Handle());
+    Press(*w, "图片框2");
+    test::PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(seam_.Urls().empty());
+    EXPECT_TRUE(IsWindow(hwnd));
+    Press(*w, "透明标签3");
+    EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_EQ(FindForm(NoticeWindow::kFormName), nullptr);
+    EXPECT_TRUE(seam_.Urls().empty());
+}
+
+// A second announcement while the window is open replaces it: the newest texts are shown.
+TEST_F(Notice, SecondAnnouncementReplacesTheOpenWindow) {
+    Form* first = ShowNoticeWindow();
+    ASSERT_NE(first, nullptr);
+    HWND firstHwnd = static_cast<HWND>(first->Handle());
+    Program().noticeTitle = "第二条";
+    Form* second = ShowNoticeWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(IsWindow(firstHwnd));
+    EXPECT_EQ((*second)["透明标签1"].Text(), "第二条");
+    test::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(FindForm(NoticeWindow::kFormName), second);
+}
+
+}  // namespace
+}  // namespace jc

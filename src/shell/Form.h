@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jc {
@@ -29,17 +30,31 @@ enum class ControlKind {
     Timer,             // text: the period in milliseconds ("0" = stopped)
     TcpClient,         // no window
     BalloonTip,        // no window; attach tips with Form::AttachTip
-    ColorPicker,       // no window
-    CommonDialog,      // no window
+    ColorPicker,       // a colour swatch; a click on it opens the colour dialog
+    CommonDialog,      // no window; text: filter as "description|pattern|description|pattern"
 };
 
 struct ControlSpec {
+    ControlSpec() = default;
+    // A row as a layout table writes it; trailing settings may be left out.
+    ControlSpec(std::string name_, ControlKind kind_, std::string parent_ = "", int left_ = 0, int top_ = 0,
+                int width_ = 0, int height_ = 0, std::string text_ = "", bool visible_ = true,
+                std::vector<std::string> items_ = {}, bool checked_ = false, int page_ = -1)
+        : name(std::move(name_)), kind(kind_), parent(std::move(parent_)), left(left_), top(top_), width(width_),
+          height(height_), text(std::move(text_)), visible(visible_), items(std::move(items_)), checked(checked_),
+          page(page_) {}
+
     std::string name;    // GBK, as the form names it (e.g. "客户1")
-    ControlKind kind;
+    ControlKind kind = ControlKind::Label;
     std::string parent;  // "" = the window itself
     int left = 0, top = 0, width = 0, height = 0;
-    std::string text;    // caption / content / tabs / timer period
+    std::string text;    // caption / content / tabs / timer period / combo box text
     bool visible = true;
+    std::vector<std::string> items;  // combo box items
+    bool checked = false;            // check boxes and radio buttons
+    // A control placed on a tab control: the tab it belongs to (shown only while that tab is
+    // current), or -1 for a control shown on every tab.
+    int page = -1;
 };
 
 struct FormSpec {
@@ -95,6 +110,11 @@ public:
     bool ShowOpen();
     // Colour picker: shows the colour dialog; raises onColourChanged when one is chosen.
     bool ShowPicker();
+    // Combo box items.
+    std::vector<std::string> Items() const;
+    void SetItems(const std::vector<std::string>& items);
+    // Browser: navigates its pane.
+    void Navigate(const std::string& url);
 
     TcpClient* AsTcpClient();
     BrowserPane* AsBrowser();
@@ -113,9 +133,11 @@ public:
 
 protected:
     friend class Form;
+    friend struct ControlAccess;
     Control(Form* form, ControlSpec spec);
     Form* form_;
     ControlSpec spec_;
+    ControlSpec layout_;  // the layout row; properties return to it when the form is destroyed
     void* hwnd_ = nullptr;
     struct State;
     std::unique_ptr<State> state_;
@@ -143,6 +165,8 @@ public:
     bool Visible() const;
     void SetLeft(int v);
     void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
     void SetVisible(bool v);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -150,8 +174,12 @@ public:
     void SetAlwaysOnTop(bool v);
 
     // Attaches a balloon tip (no icon) to a control of this form, or to any window handle.
-    void AttachTip(const std::string& controlName, const std::string& text);
-    void AttachTip(void* targetWindow, const std::string& text);
+    // Attaching again to the same target replaces its text. False when the form or the
+    // target has no window.
+    bool AttachTip(const std::string& controlName, const std::string& text);
+    bool AttachTip(void* targetWindow, const std::string& text);
+    // The form's tooltip window (null until a tip is attached).
+    void* TipWindow() const;
 
     // Window events, as virtual handlers of the concrete form.
     virtual void OnCreated() {}
@@ -169,16 +197,19 @@ protected:
 
 private:
     friend class Control;
+    friend struct ControlAccess;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // Forms by name. A factory is registered once; LoadForm creates the form (not modal) and
-// keeps it until DestroyForm.
+// keeps it until DestroyForm. Loading a form whose window exists returns it unchanged (it is
+// not shown); a form closed by the user is created again. DestroyForm destroys the window and
+// releases the object once the current event has returned: pointers to it become invalid.
 using FormFactory = std::function<std::unique_ptr<Form>()>;
 void RegisterForm(const std::string& name, FormFactory factory);
 Form* LoadForm(const std::string& name);
-Form* FindForm(const std::string& name);
+Form* FindForm(const std::string& name);  // null unless its window exists
 void DestroyForm(const std::string& name);
 void DestroyAllForms();
 

@@ -29,9 +29,10 @@ public:
     std::function<void(const std::string& bytes)> onDataArrival;
     std::function<void()> onDisconnect;
 
+    struct Impl;  // the connection; shared with the notification table while connected
+
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace jc

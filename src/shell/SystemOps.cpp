@@ -1,0 +1,126 @@
+#include "shell/SystemOps.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "win/Gbk.h"
+
+namespace jc {
+
+namespace {
+
+// The file-name part of a path: what follows the last '\' or '/'. GBK's second bytes are
+// never below 0x40, so neither separator can be the tail of a Chinese character.
+std::string FileNamePart(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring ModulePath() {
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) return std::wstring(buf.data(), n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace
+
+bool OpenUrl(const std::string& url) { return CurrentSeam().OpenUrl(url); }
+
+bool CreateShortcut(const std::string& name, const std::string& target) {
+    std::string link = name;
+    if (FileNamePart(link).find('.') == std::string::npos) link += ".lnk";
+    return CurrentSeam().CreateShortcut(link, target);
+}
+
+bool ShutdownSystem(int mode, bool forced) { return CurrentSeam().ShutdownSystem(mode, forced); }
+
+bool RunProgram(const std::string& commandLine, bool wait, int showMode) {
+    return CurrentSeam().RunProgram(commandLine, wait, showMode);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    char buf[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(f, buf, sizeof buf, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(buf, got);
+    }
+    CloseHandle(f);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+        DWORD wrote = 0;
+        if (!WriteFile(f, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
+            ok = false;
+            break;
+        }
+        done += wrote;
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string EnvironmentVariable(const std::string& name) {
+    std::wstring wname = Wide(name);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) return std::string();
+    std::wstring value(n, L'\0');
+    n = GetEnvironmentVariableW(wname.c_str(), &value[0], n);
+    value.resize(n);
+    return Gbk(value);
+}
+
+std::string ExecutableName() {
+    std::wstring path = ModulePath();
+    size_t slash = path.find_last_of(L"\\/");
+    return Gbk(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
+std::string RunDirectory() {
+    std::wstring path = ModulePath();
+    size_t slash = path.find_last_of(L"\\/");
+    return Gbk(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+}
+
+LocalTime CurrentTime() { return CurrentSeam().Now(); }
+int CurrentHour() { return CurrentSeam().Now().hour; }
+int CurrentMinute() { return CurrentSeam().Now().minute; }
+
+}  // namespace jc

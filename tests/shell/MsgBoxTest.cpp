@@ -1,0 +1,140 @@
+// Message boxes: caption, style bits and result numbers through the seam, from the UI thread
+// and from workers; and one real box driven through a CBT hook.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "shell/Toolkit.h"
+#include "support/RecordingSeam.h"
+#include "win/Gbk.h"
+
+namespace jc {
+namespace {
+
+using test::PumpUntil;
+using test::RecordingSeam;
+
+TEST(MsgBox, CaptionAndStyleReachTheSeam) {
+    struct Case {
+        int style;
+        const char* caption;  // nullptr: none given
+        const char* shownCaption;
+        unsigned shownStyle;
+    };
+    const Case cases[] = {
+        {0, nullptr, "信息：", 0x2000},
+        {16, nullptr, "信息：", 16 | 0x2000},
+        {262212, "温馨提示", "温馨提示", 262212 | 0x2000},
+        {262208, "", "信息：", 262208 | 0x2000},
+        // System-modal: the task-modal bit is not added.
+        {0x1000 | 64, "系统", "系统", 0x1000 | 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownStyle);
+        RecordingSeam seam;
+        if (c.caption)
+            Toolkit::MsgBox("正文", c.style, c.caption);
+        else
+            Toolkit::MsgBox("正文", c.style);
+        auto boxes = seam.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "正文");
+        EXPECT_EQ(boxes[0].caption, c.shownCaption);
+        EXPECT_EQ(boxes[0].style, c.shownStyle);
+    }
+}
+
+TEST(MsgBox, AnswersCountFromZero) {
+    const struct {
+        int windowsAnswer, result;
+    } cases[] = {{IDOK, 0}, {IDCANCEL, 1}, {IDABORT, 2}, {IDRETRY, 3}, {IDIGNORE, 4}, {IDYES, 5}, {IDNO, 6}};
+    RecordingSeam seam;
+    for (const auto& c : cases) {
+        seam.Answer(c.windowsAnswer);
+        EXPECT_EQ(Toolkit::MsgBox("?", MB_YESNO), c.result) << c.windowsAnswer;
+    }
+}
+
+// Records the thread each box was shown on.
+class ThreadSeam : public RecordingSeam {
+public:
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override {
+        shownOn = GetCurrentThreadId();
+        return RecordingSeam::ShowMessageBox(text, caption, style);
+    }
+    std::atomic<DWORD> shownOn{0};
+};
+
+TEST(MsgBox, FromAWorkerThreadIsShownOnTheUiThread) {
+    ThreadSeam seam;
+    seam.Answer(IDYES);
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = Toolkit::MsgBox("是否关闭本程序", 262212, "温馨提示"); });
+    ASSERT_TRUE(PumpUntil([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result, kMbYes);
+    EXPECT_EQ(seam.shownOn, GetCurrentThreadId());
+    auto boxes = seam.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style, 262212u | 0x2000u);
+}
+
+// A real box: a CBT hook on the showing thread sees it activated; the box fills its text in
+// only after that, so a timer of the box's modal loop reads it and presses a button.
+struct RealBox {
+    static thread_local RealBox* current;
+    std::wstring caption, text;
+    int button = IDNO;
+    HWND box = nullptr;
+    UINT_PTR timer = 0;
+
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+        RealBox* self = current;
+        if (code == HCBT_ACTIVATE && self && !self->box) {
+            HWND h = reinterpret_cast<HWND>(wp);
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            if (std::wstring(cls) == L"#32770") {
+                self->box = h;
+                self->timer = SetTimer(nullptr, 0, 50, &RealBox::Read);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+
+    static void CALLBACK Read(HWND, UINT, UINT_PTR id, DWORD) {
+        RealBox* self = current;
+        KillTimer(nullptr, id);
+        if (!self || !self->box) return;
+        wchar_t buf[256] = {};
+        GetWindowTextW(self->box, buf, 256);
+        self->caption = buf;
+        buf[0] = 0;
+        GetDlgItemTextW(self->box, 0xFFFF, buf, 256);  // the box's text control
+        self->text = buf;
+        PostMessageW(self->box, WM_COMMAND, MAKEWPARAM(self->button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(self->box, self->button)));
+    }
+};
+thread_local RealBox* RealBox::current = nullptr;
+
+TEST(MsgBox, RealBoxShowsCaptionAndTextAndReturnsTheButton) {
+    SetSeam(nullptr);
+    RealBox box;
+    RealBox::current = &box;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &RealBox::Hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    int result = Toolkit::MsgBox("此类节目未开播", MB_YESNO);
+    UnhookWindowsHookEx(hook);
+    RealBox::current = nullptr;
+    EXPECT_EQ(box.caption, L"信息：");
+    EXPECT_EQ(box.text, L"此类节目未开播");
+    EXPECT_EQ(result, kMbNo);
+}
+
+}  // namespace
+}  // namespace jc

@@ -47,8 +47,8 @@ int Serve(const std::vector<std::string>& args) {
         return 1;
     }
     auto p = service.BoundPorts();
-    std::printf("jc-refservice ready session=%u submit=%u http=%u control=%u data=%s\n", p.session, p.submit, p.http,
-                p.control, config.dataDir.c_str());
+    std::printf("jc-refservice ready session=%u submit=%u http=%u control=%u data=%s\n", p.session, p.submit,
+                p.http, p.control, config.dataDir.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

@@ -80,9 +80,12 @@ bool Apply(const std::string& key, const std::string& value, Config& config, std
         return true;
     }
     if (key == "verdict") {
-        if (value == "current") config.verdict.kind = Verdict::Current;
-        else if (value == "ban") config.verdict.kind = Verdict::Ban;
-        else if (value == "none") config.verdict.kind = Verdict::None;
+        if (value == "current")
+            config.verdict.kind = Verdict::Current;
+        else if (value == "ban")
+            config.verdict.kind = Verdict::Ban;
+        else if (value == "none")
+            config.verdict.kind = Verdict::None;
         else {
             error = "bad value for verdict: '" + value + "' (expected current, ban or none)";
             return false;

@@ -19,11 +19,11 @@ struct Config {
     uint16_t httpPort = 18080;
     uint16_t controlPort = 52100;  // always on 127.0.0.1
     std::string dataDir = "jc-refservice-data";
-    VerdictSetting verdict;              // the verdict a RESET returns to
-    std::optional<std::string> cip;      // GBK; unset: the requesting peer's address
-    std::string cname;                   // GB2312 bytes
-    std::vector<std::string> refused;    // addresses answered "ip禁止" / "ip被封"
-    size_t logLimit = 100000;            // records kept per in-memory log
+    VerdictSetting verdict;            // the verdict a RESET returns to
+    std::optional<std::string> cip;    // GBK; unset: the requesting peer's address
+    std::string cname;                 // GB2312 bytes
+    std::vector<std::string> refused;  // addresses answered "ip禁止" / "ip被封"
+    size_t logLimit = 100000;          // records kept per in-memory log
 };
 
 // Parses flags (argv without the program name) into config. On failure returns false with

@@ -14,14 +14,14 @@ struct ControlRequest {
 ControlRequest ParseControlLine(const std::string& line);
 
 class ControlReply {
-public:
+  public:
     void Data(const std::string& line) { text_ += "= " + line + "\n"; }
     void Ok(const std::string& info = std::string()) { Close(info.empty() ? "OK" : "OK " + info); }
     void Error(const std::string& message) { Close("ERR " + message); }
     // A reply closed twice keeps its first closing line: the first error found is the one told.
     std::string Text() const { return closed_ ? text_ : text_ + "ERR no reply\n"; }
 
-private:
+  private:
     void Close(const std::string& line) {
         if (closed_) return;
         closed_ = true;
@@ -36,12 +36,12 @@ const std::vector<const char*>& ControlHelp();
 // The operator's side: one blocking connection to the control port.
 struct ControlResponse {
     bool ok = false;
-    std::string status;               // the closing line without "OK " / "ERR "
-    std::vector<std::string> data;    // data lines without "= "
+    std::string status;             // the closing line without "OK " / "ERR "
+    std::vector<std::string> data;  // data lines without "= "
 };
 
 class ControlClient {
-public:
+  public:
     ControlClient() = default;
     ~ControlClient();
     ControlClient(const ControlClient&) = delete;
@@ -53,7 +53,7 @@ public:
     ControlResponse Command(const std::string& line);
     void Close();
 
-private:
+  private:
     int fd_ = -1;
     std::string in_;
     int timeoutMs_ = 5000;

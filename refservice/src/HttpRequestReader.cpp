@@ -21,8 +21,8 @@ static bool ContainsToken(std::string_view value, std::string_view token) {
     size_t start = 0;
     while (start <= value.size()) {
         size_t comma = value.find(',', start);
-        std::string item = Trim(value.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                      : comma - start));
+        std::string item = Trim(
+            value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (EqualsNoCase(item, token)) return true;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -45,8 +45,10 @@ HttpRequestReader::Result HttpRequestReader::Next(HttpRequest& out) {
         }
         return Result::NeedMore;
     }
-    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) headEnd = crlf + 4;
-    else headEnd = lf + 2;
+    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
+        headEnd = crlf + 4;
+    else
+        headEnd = lf + 2;
     std::string_view head(buffer_.data() + skip, headEnd - skip);
     auto bad = [&](int status) {
         out.raw = buffer_.substr(0, headEnd);

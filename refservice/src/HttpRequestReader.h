@@ -18,7 +18,7 @@ struct HttpRequest {
 };
 
 class HttpRequestReader {
-public:
+  public:
     static constexpr size_t kMaxHead = 64 * 1024;
     static constexpr size_t kMaxBody = 16 * 1024 * 1024;
 
@@ -31,7 +31,7 @@ public:
     // Bytes fed but not yet part of a returned request.
     const std::string& Pending() const { return buffer_; }
 
-private:
+  private:
     std::string buffer_;
 };
 

@@ -75,10 +75,14 @@ std::string NoticeMessage(std::string_view title, std::string_view content, std:
 
 const char* Name(SessionKind k) {
     switch (k) {
-        case SessionKind::VersionReport: return "version";
-        case SessionKind::Heartbeat: return "heartbeat";
-        case SessionKind::NoticeAck: return "ack";
-        case SessionKind::Other: return "other";
+        case SessionKind::VersionReport:
+            return "version";
+        case SessionKind::Heartbeat:
+            return "heartbeat";
+        case SessionKind::NoticeAck:
+            return "ack";
+        case SessionKind::Other:
+            return "other";
     }
     return "other";
 }
@@ -98,7 +102,9 @@ std::vector<SessionMessage> SplitSession(std::string_view data) {
         SessionKind kind = KindAt(data, at);
         size_t end = data.size();
         if (kind == SessionKind::VersionReport || kind == SessionKind::NoticeAck) {
-            size_t close = FindGbk(data, W().reportEnd, at + (kind == SessionKind::VersionReport ? W().versionReport : W().noticeAck).size());
+            size_t close =
+                FindGbk(data, W().reportEnd,
+                        at + (kind == SessionKind::VersionReport ? W().versionReport : W().noticeAck).size());
             if (close != std::string_view::npos) end = close + W().reportEnd.size();
         } else if (kind == SessionKind::Heartbeat) {
             end = at + W().heartbeat.size();
@@ -134,10 +140,14 @@ std::string ReportedIp(std::string_view message) {
 
 const char* Name(SubmissionKind k) {
     switch (k) {
-        case SubmissionKind::Feedback: return "feedback";
-        case SubmissionKind::ProgramRequest: return "request";
-        case SubmissionKind::ProgramError: return "error";
-        case SubmissionKind::Other: return "other";
+        case SubmissionKind::Feedback:
+            return "feedback";
+        case SubmissionKind::ProgramRequest:
+            return "request";
+        case SubmissionKind::ProgramError:
+            return "error";
+        case SubmissionKind::Other:
+            return "other";
     }
     return "other";
 }
@@ -176,10 +186,14 @@ std::string SubmittedIp(std::string_view message) {
 
 std::string SubmissionAnswer(SubmissionKind k) {
     switch (k) {
-        case SubmissionKind::Feedback: return W().feedbackDone;
-        case SubmissionKind::ProgramRequest: return W().requestDone;
-        case SubmissionKind::ProgramError: return W().errorDone;
-        case SubmissionKind::Other: return std::string();
+        case SubmissionKind::Feedback:
+            return W().feedbackDone;
+        case SubmissionKind::ProgramRequest:
+            return W().requestDone;
+        case SubmissionKind::ProgramError:
+            return W().errorDone;
+        case SubmissionKind::Other:
+            return std::string();
     }
     return std::string();
 }

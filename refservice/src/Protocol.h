@@ -30,9 +30,9 @@ enum class Verdict { Current, Optional, Forced, Ban, None, Raw };
 
 struct VerdictSetting {
     Verdict kind = Verdict::Current;
-    std::string openFlag;                // Current: GBK "是" or "否" (any bytes)
-    std::string version, notes, url;     // Optional, Forced
-    std::string raw;                     // Raw: sent as given
+    std::string openFlag;             // Current: GBK "是" or "否" (any bytes)
+    std::string version, notes, url;  // Optional, Forced
+    std::string raw;                  // Raw: sent as given
 };
 
 // The reply to one version report; empty for Verdict::None.

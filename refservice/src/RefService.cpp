@@ -41,28 +41,45 @@ std::string PeerAddress(const tcp::socket& s) {
     auto ep = s.remote_endpoint(ec);
     if (ec) return std::string();
     auto a = ep.address();
-    if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
     return a.to_string();
 }
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 413: return "Content Too Large";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 503: return "Service Unavailable";
-        case 505: return "HTTP Version Not Supported";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 413:
+            return "Content Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Status";
     }
 }
 
@@ -71,7 +88,8 @@ bool HasHeaderLine(const std::string& headers, std::string_view name) {
     std::string line;
     while (std::getline(in, line)) {
         size_t colon = line.find(':');
-        if (colon != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, colon), name)) return true;
+        if (colon != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, colon), name))
+            return true;
     }
     return false;
 }
@@ -82,7 +100,8 @@ bool HeaderSays(const std::string& headers, std::string_view name, std::string_v
     std::string line;
     while (std::getline(in, line)) {
         size_t colon = line.find(':');
-        if (colon == std::string::npos || !EqualsNoCase(std::string_view(line).substr(0, colon), name)) continue;
+        if (colon == std::string::npos || !EqualsNoCase(std::string_view(line).substr(0, colon), name))
+            continue;
         std::string value = line.substr(colon + 1);
         for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (value.find(word) != std::string::npos) return true;
@@ -135,7 +154,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
     std::deque<std::string> out;
     bool writing = false, closing = false, closed = false;
 
-private:
+  private:
     void WriteNext() {
         writing = true;
         auto self = shared_from_this();
@@ -144,8 +163,10 @@ private:
             if (self->closed) return;
             if (ec) return self->Close();
             self->out.pop_front();
-            if (!self->out.empty()) self->WriteNext();
-            else if (self->closing) self->Close();
+            if (!self->out.empty())
+                self->WriteNext();
+            else if (self->closing)
+                self->Close();
         });
     }
 };
@@ -307,8 +328,10 @@ struct SubmitConn : Conn {
                 return self->CloseAfterWrite();
             }
             self->pending.append(self->buf.data(), n);
-            if (SubmissionComplete(self->pending) || self->pending.size() >= kMaxSubmission) self->Finish();
-            else self->Arm(kSubmissionSettle);
+            if (SubmissionComplete(self->pending) || self->pending.size() >= kMaxSubmission)
+                self->Finish();
+            else
+                self->Arm(kSubmissionSettle);
             if (!self->closed) self->Read();
         });
     }
@@ -324,7 +347,8 @@ void RefService::Impl::OnSubmission(Conn& c, std::string message) {
     std::string error;
     // Stored (and synced) before the client is told it arrived.
     if (!store.Add(s, error)) {
-        std::fprintf(stderr, "jc-refservice: submission from %s not stored: %s\n", c.peer.c_str(), error.c_str());
+        std::fprintf(stderr, "jc-refservice: submission from %s not stored: %s\n", c.peer.c_str(),
+                     error.c_str());
         return c.Close();
     }
     c.Send(s.answer);
@@ -388,8 +412,10 @@ static std::string Response(int status, const std::string& headers, const std::s
     r += headers;
     if (!HasHeaderLine(headers, "Content-Type") && !body.empty())
         r += std::string("Content-Type: ") + defaultType + "\r\n";
-    if (!HasHeaderLine(headers, "Content-Length")) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    if (!HasHeaderLine(headers, "Connection")) r += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    if (!HasHeaderLine(headers, "Content-Length"))
+        r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!HasHeaderLine(headers, "Connection"))
+        r += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     r += "\r\n";
     if (!head) r += body;
     return r;
@@ -413,8 +439,10 @@ std::string RefService::Impl::Answer(const HttpRequest& r, const std::string& pe
                 // Announces more than it sends, then the connection is closed mid-body.
                 closeAfter = true;
                 std::string resp = "HTTP/1.1 200 OK\r\n" + rt.headers;
-                if (!HasHeaderLine(rt.headers, "Content-Type")) resp += "Content-Type: application/octet-stream\r\n";
-                resp += "Content-Length: " + std::to_string(rt.declaredLength) + "\r\nConnection: close\r\n\r\n";
+                if (!HasHeaderLine(rt.headers, "Content-Type"))
+                    resp += "Content-Type: application/octet-stream\r\n";
+                resp +=
+                    "Content-Length: " + std::to_string(rt.declaredLength) + "\r\nConnection: close\r\n\r\n";
                 return resp + rt.body;
             }
             case Route::Kind::Raw:
@@ -426,14 +454,14 @@ std::string RefService::Impl::Answer(const HttpRequest& r, const std::string& pe
     if (path == "/cityjson") {
         // The script-style object the client cuts "cip" and "cname" out of; "cname" comes
         // last, directly followed by the closing brace.
-        std::string body = "var returnCitySN = {\"cip\": \"" + (cip ? *cip : peer) + "\", \"cid\": \"110000\", \"cname\": \"" +
-                           cname + "\"};";
+        std::string body = "var returnCitySN = {\"cip\": \"" + (cip ? *cip : peer) +
+                           "\", \"cid\": \"110000\", \"cname\": \"" + cname + "\"};";
         return Response(200, "", body, head, closeAfter, "application/javascript; charset=gb2312");
     }
     for (const auto& page : PagePaths()) {
         if (r.target == page || path == page.substr(0, page.find('?'))) {
-            std::string body = "<html><head><meta charset=\"gbk\"><title>" + page + "</title></head><body>" + page +
-                               "</body></html>\n";
+            std::string body = "<html><head><meta charset=\"gbk\"><title>" + page + "</title></head><body>" +
+                               page + "</body></html>\n";
             return Response(200, "", body, head, closeAfter);
         }
     }
@@ -488,7 +516,8 @@ std::string RefService::Impl::Execute(const std::string& line) {
         const std::string& s = a[i];
         if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos ||
             std::stoull(s) > max) {
-            reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " + std::to_string(max));
+            reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " +
+                        std::to_string(max));
             return false;
         }
         out = std::stoull(s);
@@ -524,10 +553,14 @@ std::string RefService::Impl::Execute(const std::string& line) {
             bool ok = false;
             if (kind == "current" && a.size() == 2) {
                 v.kind = Verdict::Current;
-                if (a[1] == "yes") v.openFlag = ToGbk("是"), ok = true;
-                else if (a[1] == "no") v.openFlag = ToGbk("否"), ok = true;
-                else if (auto f = HexDecode(a[1])) v.openFlag = *f, ok = true;
-                else reply.Error("the open flag is yes, no or hex bytes");
+                if (a[1] == "yes")
+                    v.openFlag = ToGbk("是"), ok = true;
+                else if (a[1] == "no")
+                    v.openFlag = ToGbk("否"), ok = true;
+                else if (auto f = HexDecode(a[1]))
+                    v.openFlag = *f, ok = true;
+                else
+                    reply.Error("the open flag is yes, no or hex bytes");
             } else if ((kind == "optional" || kind == "forced") && a.size() == 4) {
                 v.kind = kind == "optional" ? Verdict::Optional : Verdict::Forced;
                 ok = hex(1, v.version) && hex(2, v.notes) && hex(3, v.url);
@@ -538,8 +571,10 @@ std::string RefService::Impl::Execute(const std::string& line) {
                 v.kind = Verdict::Raw;
                 ok = hex(1, v.raw);
             } else {
-                reply.Error("usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex url>"
-                            " | ban | none | raw <hex>");
+                reply.Error(
+                    "usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex "
+                    "url>"
+                    " | ban | none | raw <hex>");
             }
             if (ok) {
                 verdict = v;
@@ -560,8 +595,10 @@ std::string RefService::Impl::Execute(const std::string& line) {
     } else if (cmd == "SEND-RAW") {
         std::string bytes;
         if (need(1) && hex(0, bytes)) {
-            if (bytes.empty()) reply.Error("nothing to send");
-            else reply.Ok(std::to_string(sendToSessions(bytes)));
+            if (bytes.empty())
+                reply.Error("nothing to send");
+            else
+                reply.Ok(std::to_string(sendToSessions(bytes)));
         }
     } else if (cmd == "DROP") {
         if (need(0)) {
@@ -598,8 +635,10 @@ std::string RefService::Impl::Execute(const std::string& line) {
     } else if (cmd == "SUBMISSIONS-CLEAR") {
         std::string error;
         if (need(0)) {
-            if (store.Clear(error)) reply.Ok();
-            else reply.Error("store: " + error);
+            if (store.Clear(error))
+                reply.Ok();
+            else
+                reply.Error("store: " + error);
         }
     } else if (cmd == "HTTP-LOG") {
         if (need(0)) {
@@ -663,8 +702,10 @@ std::string RefService::Impl::Execute(const std::string& line) {
         if (need(1) && hex(0, path)) reply.Ok(std::to_string(routes.erase(path)));
     } else if (cmd == "IP-REFUSE" || cmd == "IP-ALLOW") {
         if (need(1)) {
-            if (cmd == "IP-REFUSE") refused.insert(a[0]);
-            else refused.erase(a[0]);
+            if (cmd == "IP-REFUSE")
+                refused.insert(a[0]);
+            else
+                refused.erase(a[0]);
             reply.Ok();
         }
     } else {
@@ -699,7 +740,8 @@ bool RefService::Impl::Listen(tcp::acceptor& a, const std::string& host, uint16_
     return true;
 }
 
-void RefService::Impl::Accept(tcp::acceptor& a, std::function<std::shared_ptr<Conn>(tcp::socket, uint64_t)> make) {
+void RefService::Impl::Accept(tcp::acceptor& a,
+                              std::function<std::shared_ptr<Conn>(tcp::socket, uint64_t)> make) {
     a.async_accept([this, &a, make](const asio::error_code& ec, tcp::socket s) {
         if (!a.is_open()) return;
         if (ec) {
@@ -740,22 +782,27 @@ bool RefService::Start(std::string& error) {
     }
     if (!s.store.Open(s.config.dataDir, error)) return false;
     if (!s.Listen(s.controlAcceptor, "127.0.0.1", s.config.controlPort, "control", s.ports.control, error) ||
-        !s.Listen(s.sessionAcceptor, s.config.host, s.config.sessionPort, "session", s.ports.session, error) ||
-        !s.Listen(s.submitAcceptor, s.config.host, s.config.submitPort, "submission", s.ports.submit, error) ||
+        !s.Listen(s.sessionAcceptor, s.config.host, s.config.sessionPort, "session", s.ports.session,
+                  error) ||
+        !s.Listen(s.submitAcceptor, s.config.host, s.config.submitPort, "submission", s.ports.submit,
+                  error) ||
         !s.Listen(s.httpAcceptor, s.config.host, s.config.httpPort, "HTTP", s.ports.http, error)) {
         s.CloseAll();
         s.store.Close();
         return false;
     }
     Impl* p = impl_.get();
-    s.Accept(s.sessionAcceptor,
-             [p](tcp::socket so, uint64_t id) { return std::make_shared<SessionConn>(*p, std::move(so), id); });
-    s.Accept(s.submitAcceptor,
-             [p](tcp::socket so, uint64_t id) { return std::make_shared<SubmitConn>(*p, std::move(so), id); });
+    s.Accept(s.sessionAcceptor, [p](tcp::socket so, uint64_t id) {
+        return std::make_shared<SessionConn>(*p, std::move(so), id);
+    });
+    s.Accept(s.submitAcceptor, [p](tcp::socket so, uint64_t id) {
+        return std::make_shared<SubmitConn>(*p, std::move(so), id);
+    });
     s.Accept(s.httpAcceptor,
              [p](tcp::socket so, uint64_t id) { return std::make_shared<HttpConn>(*p, std::move(so), id); });
-    s.Accept(s.controlAcceptor,
-             [p](tcp::socket so, uint64_t id) { return std::make_shared<ControlConn>(*p, std::move(so), id); });
+    s.Accept(s.controlAcceptor, [p](tcp::socket so, uint64_t id) {
+        return std::make_shared<ControlConn>(*p, std::move(so), id);
+    });
     s.running = true;
     s.thread = std::thread([p] { p->io.run(); });
     return true;

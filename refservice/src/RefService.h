@@ -15,7 +15,7 @@ struct Ports {
 };
 
 class RefService {
-public:
+  public:
     explicit RefService(Config config);
     ~RefService();
     RefService(const RefService&) = delete;
@@ -31,7 +31,7 @@ public:
 
     struct Impl;  // opaque; public only so that the connection types can reach it
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -48,7 +48,8 @@ bool SubmissionStore::Open(const std::string& dir, std::string& error) {
         return false;
     }
     std::string path = dir + "/submissions.db";
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         Close();
         return false;
@@ -106,7 +107,8 @@ std::vector<Submission> SubmissionStore::All(std::string& error) {
         return out;
     }
     Statement st;
-    if (sqlite3_prepare_v2(db_, "SELECT id, kind, peer, answer, message, received_at FROM submissions ORDER BY id",
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT id, kind, peer, answer, message, received_at FROM submissions ORDER BY id",
                            -1, &st.s, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return out;

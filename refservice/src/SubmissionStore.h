@@ -11,15 +11,15 @@ namespace jc::ref {
 
 struct Submission {
     int64_t id = 0;
-    std::string kind;     // feedback | request | error | other
-    std::string peer;     // address the connection came from
-    std::string answer;   // bytes sent back (may be empty)
-    std::string message;  // bytes as received
+    std::string kind;        // feedback | request | error | other
+    std::string peer;        // address the connection came from
+    std::string answer;      // bytes sent back (may be empty)
+    std::string message;     // bytes as received
     int64_t receivedAt = 0;  // seconds since the epoch
 };
 
 class SubmissionStore {
-public:
+  public:
     SubmissionStore() = default;
     ~SubmissionStore();
     SubmissionStore(const SubmissionStore&) = delete;
@@ -33,7 +33,7 @@ public:
     std::vector<Submission> All(std::string& error);
     bool Clear(std::string& error);
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

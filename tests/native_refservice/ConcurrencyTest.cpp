@@ -20,7 +20,7 @@ namespace jc::ref::test {
 namespace {
 
 class Gate {
-public:
+  public:
     explicit Gate(int n) : left_(n) {}
     // Blocks until n threads have arrived (or the time runs out).
     bool ArriveAndWait(int timeoutMs) {
@@ -29,7 +29,7 @@ public:
         return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return left_ <= 0; });
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     int left_;
@@ -43,8 +43,8 @@ TEST(Concurrency, TwoHundredClientsEachReportAndSubmit) {
     setrlimit(RLIMIT_NOFILE, &r);
 
     TempDir dir;
-    ServiceProcess p({"--session-port", "0", "--submit-port", "0", "--http-port", "0", "--control-port", "0", "--data",
-                      dir.Path() + "/data"});
+    ServiceProcess p({"--session-port", "0", "--submit-port", "0", "--http-port", "0", "--control-port", "0",
+                      "--data", dir.Path() + "/data"});
     ASSERT_TRUE(p.WaitReady()) << p.Stderr();
     const Ports ports = p.P();
 
@@ -61,8 +61,8 @@ TEST(Concurrency, TwoHundredClientsEachReportAndSubmit) {
                 jc::ReadServiceReply(session.Receive(20000)).verdict == jc::Verdict::Current)
                 ++verdicts;
             Client submit(ports.submit);
-            submit.Send(G("内容发聩dsadsadasdsadazcx{用户}<u@x.cn>《第") + std::to_string(i) + G("条》ip(") + ip + ")" +
-                        G("北京市地址"));
+            submit.Send(G("内容发聩dsadsadasdsadazcx{用户}<u@x.cn>《第") + std::to_string(i) + G("条》ip(") +
+                        ip + ")" + G("北京市地址"));
             if (submit.Receive(20000) == answer) ++answers;
             // Hold the session until every client got this far: all of them at once.
             if (allConnected.ArriveAndWait(30000)) ++connectedTogether;

@@ -46,7 +46,7 @@ TEST(Config, BadSettingsEndTheServiceWithAClearMessage) {
     std::ofstream(wrongKey) << "colour = blue\n";
     // Every case also frees the other ports, so only the fault named can stop it.
     const std::vector<std::string> free = {"--session-port", "0", "--submit-port", "0", "--http-port", "0",
-                                           "--control-port", "0", "--data", data};
+                                           "--control-port", "0", "--data",        data};
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -63,9 +63,14 @@ TEST(Config, BadSettingsEndTheServiceWithAClearMessage) {
         {"unreadable config", {"--config", dir.Path() + "/none.conf"}, 2, "cannot read config file"},
         {"config line without =", {"--config", badConf}, 2, "bad.conf:3: expected 'key = value'"},
         {"config key unknown", {"--config", wrongKey}, 2, "wrong.conf:1: unknown setting 'colour'"},
-        {"same port twice", {"--session-port", "40000", "--submit-port", "40000"}, 2, "port 40000 is given to more"},
+        {"same port twice",
+         {"--session-port", "40000", "--submit-port", "40000"},
+         2,
+         "port 40000 is given to more"},
         {"bad verdict", {"--verdict", "maybe"}, 2, "bad value for verdict"},
-        {"port in use", {"--http-port", std::to_string(busy.port)}, 1,
+        {"port in use",
+         {"--http-port", std::to_string(busy.port)},
+         1,
          "cannot listen on 127.0.0.1:" + std::to_string(busy.port) + " (HTTP)"},
         {"bad listen address", {"--host", "not-an-address"}, 1, "bad listen address 'not-an-address'"},
         {"data folder is a file", {"--data", file}, 1, "is not a folder"},
@@ -85,10 +90,11 @@ TEST(Config, BadSettingsEndTheServiceWithAClearMessage) {
 TEST(Config, AConfigFileSetsPortsVerdictAndLocation) {
     TempDir dir;
     const std::string conf = dir.Path() + "/service.conf";
-    std::ofstream(conf) << "# a deployment\n"
-                        << "host = 127.0.0.1\nsession-port = 0\nsubmit-port = 0\nhttp-port = 0\ncontrol-port = 0\n"
-                        << "data = " << dir.Path() << "/data\n"
-                        << "verdict = current\nopen-flag = 否\ncname = 广东省广州市\ncip = 61.1.2.3\n";
+    std::ofstream(conf)
+        << "# a deployment\n"
+        << "host = 127.0.0.1\nsession-port = 0\nsubmit-port = 0\nhttp-port = 0\ncontrol-port = 0\n"
+        << "data = " << dir.Path() << "/data\n"
+        << "verdict = current\nopen-flag = 否\ncname = 广东省广州市\ncip = 61.1.2.3\n";
     ServiceProcess p({"--config", conf});
     ASSERT_TRUE(p.WaitReady()) << p.Stderr();
     Client c(p.P().session);
@@ -108,8 +114,8 @@ TEST(Config, AConfigFileSetsPortsVerdictAndLocation) {
 
 TEST(Config, CtlModeSendsOneCommandAndTellsTheOutcome) {
     TempDir dir;
-    ServiceProcess p({"--session-port", "0", "--submit-port", "0", "--http-port", "0", "--control-port", "0", "--data",
-                      dir.Path() + "/data"});
+    ServiceProcess p({"--session-port", "0", "--submit-port", "0", "--http-port", "0", "--control-port", "0",
+                      "--data", dir.Path() + "/data"});
     ASSERT_TRUE(p.WaitReady()) << p.Stderr();
     struct Case {
         std::vector<std::string> args;

@@ -43,8 +43,9 @@ TEST(Control, RefusesBadCommandsWithAReason) {
 TEST(Control, PortsTellWhereEachServiceListens) {
     LocalService s;
     const auto& p = s.P();
-    EXPECT_EQ(s.Ctl("PORTS").status, "session=" + std::to_string(p.session) + " submit=" + std::to_string(p.submit) +
-                                         " http=" + std::to_string(p.http) + " control=" + std::to_string(p.control));
+    EXPECT_EQ(s.Ctl("PORTS").status,
+              "session=" + std::to_string(p.session) + " submit=" + std::to_string(p.submit) +
+                  " http=" + std::to_string(p.http) + " control=" + std::to_string(p.control));
 }
 
 TEST(Control, ResetRestoresTheStartSettingsButKeepsSubmissions) {

@@ -165,7 +165,8 @@ std::string ServiceBinary() {
     return JC_REFSERVICE_BIN;
 #else
     // Beside the test program, as the native build lays them out.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/refservice/jc-refservice";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+           "/refservice/jc-refservice";
 #endif
 }
 
@@ -206,7 +207,9 @@ bool ServiceProcess::WaitReady(int timeoutMs) {
     }
     auto port = [&](const char* key) {
         size_t at = out_.find(key);
-        return at == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(out_.c_str() + at + std::strlen(key)));
+        return at == std::string::npos
+                   ? 0
+                   : static_cast<uint16_t>(std::atoi(out_.c_str() + at + std::strlen(key)));
     };
     ports_.session = port("session=");
     ports_.submit = port("submit=");

@@ -15,21 +15,21 @@ namespace jc::ref::test {
 
 // GBK bytes of a UTF-8 text.
 std::string G(const std::string& utf8);
-std::string Hex(const std::string& bytes);    // "-" for empty, as the control line wants it
+std::string Hex(const std::string& bytes);  // "-" for empty, as the control line wants it
 std::string Unhex(const std::string& hex);
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class Client {
-public:
+  public:
     Client() = default;
     explicit Client(unsigned short port) { Connect(port); }
     ~Client();
@@ -49,14 +49,14 @@ public:
     void ShutdownWrite();
     bool Open() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // The service in this process, on free ports of 127.0.0.1, with its data in a fresh folder
 // (or in the given one, to see what a restart keeps).
 class LocalService {
-public:
+  public:
     explicit LocalService(const std::string& dataDir = std::string(), Config config = Config());
     ~LocalService();
     const Ports& P() const { return ports_; }
@@ -67,7 +67,7 @@ public:
     // Polls cmd until its data lines number at least n (or the time runs out).
     std::vector<std::string> WaitForData(const std::string& cmd, size_t n, int timeoutMs = 5000);
 
-private:
+  private:
     std::unique_ptr<TempDir> ownDir_;
     std::string dataDir_;
     std::unique_ptr<RefService> service_;
@@ -77,7 +77,7 @@ private:
 
 // The executable, started with the given arguments.
 class ServiceProcess {
-public:
+  public:
     explicit ServiceProcess(const std::vector<std::string>& args);
     ~ServiceProcess();
     // Waits for the ready line; false if the process ended (or said nothing) first.
@@ -88,7 +88,7 @@ public:
     void Signal(int sig);
     std::string Stderr();  // what it wrote to its error output (read after it ended)
 
-private:
+  private:
     pid_t pid_ = -1;
     int outFd_ = -1, errFd_ = -1;
     std::string out_, err_;

@@ -32,12 +32,15 @@ Reply Fetch(LocalService& s, const std::string& request) {
     return r;
 }
 
-std::string Get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; }
+std::string Get(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
 
 // What the client's lookup cuts out of the reply, with its own routine and markers.
 std::pair<std::string, std::string> Lookup(const std::string& body) {
     std::string text(body.c_str());
-    std::string ipStart = "cip" + std::string(kQuotePlaceholder) + ": " + kQuotePlaceholder, ipEnd = kQuotePlaceholder;
+    std::string ipStart = "cip" + std::string(kQuotePlaceholder) + ": " + kQuotePlaceholder,
+                ipEnd = kQuotePlaceholder;
     std::string locStart = "cname" + std::string(kQuotePlaceholder) + ": " + kQuotePlaceholder,
                 locEnd = std::string(kQuotePlaceholder) + "}";
     std::string loc = jc::FieldBetween(text, locStart, locEnd);
@@ -69,8 +72,8 @@ TEST(Http, IpLocationReplyGivesAddressAndLocationToTheClient) {
 
 TEST(Http, ServesTheVendorAndPartnerPaths) {
     LocalService s;
-    for (const char* path : {"/cmp.swf", "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf", "/56/cmp.swf", "/av/av.swf",
-                             "/cs.htm", "/tv/?s"}) {
+    for (const char* path : {"/cmp.swf", "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf", "/56/cmp.swf",
+                             "/av/av.swf", "/cs.htm", "/tv/?s"}) {
         SCOPED_TRACE(path);
         auto r = Fetch(s, Get(path));
         EXPECT_EQ(r.status, 200);
@@ -86,10 +89,15 @@ TEST(Http, RecordsEveryRequestExactlyAsReceived) {
     LocalService s;
     // Odd header case, repeated headers, a body with zero and high bytes, and two requests
     // on one kept-alive connection.
-    const std::string post = std::string("POST /form?a=1&b=%20 HTTP/1.1\r\nhost: 127.0.0.1:8080\r\nAccept: */*\r\n") +
-                             "Referer: http://x/cityjson?ie=gb2312\r\nAccept-Language: zh-cn\r\n" +
-                             "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nCookie: a=1\r\n" +
-                             "cookie: b=2\r\nContent-Length: 6\r\n\r\n" + std::string("\x00\xff" "ab\r\n", 6);
+    const std::string post =
+        std::string("POST /form?a=1&b=%20 HTTP/1.1\r\nhost: 127.0.0.1:8080\r\nAccept: */*\r\n") +
+        "Referer: http://x/cityjson?ie=gb2312\r\nAccept-Language: zh-cn\r\n" +
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nCookie: a=1\r\n" +
+        "cookie: b=2\r\nContent-Length: 6\r\n\r\n" +
+        std::string(
+            "\x00\xff"
+            "ab\r\n",
+            6);
     const std::string get = "GET /cs.htm HTTP/1.1\r\nHost: x\r\n\r\n";
     {
         Client c(s.P().http);
@@ -113,7 +121,8 @@ TEST(Http, RecordsEveryRequestExactlyAsReceived) {
     auto bytes = [](const std::string& line) { return Unhex(line.substr(line.find(' ') + 1)); };
     EXPECT_EQ(bytes(log[0]), post);
     EXPECT_EQ(bytes(log[1]), get);
-    EXPECT_EQ(bytes(log[2]), "GET /half HTTP/1.1\r\nHo") << "a request cut off by the client, as far as it came";
+    EXPECT_EQ(bytes(log[2]), "GET /half HTTP/1.1\r\nHo")
+        << "a request cut off by the client, as far as it came";
     s.Must("HTTP-CLEAR");
     EXPECT_TRUE(s.Must("HTTP-LOG").empty());
 }
@@ -122,7 +131,8 @@ TEST(Http, RoutesAnswerWithTheGivenReply) {
     LocalService s;
     const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87", big5 = "\xa4\xa4\xa4\xe5";  // 中文 in each
     s.Must("HTTP-ROUTE " + Hex("/moved") + " 302 " + Hex("Location: http://e.example/\r\nX-A: 1") + " -");
-    s.Must("HTTP-ROUTE " + Hex("/utf8") + " 200 " + Hex("Content-Type: text/html; charset=utf-8\r\n") + " " + Hex(utf8));
+    s.Must("HTTP-ROUTE " + Hex("/utf8") + " 200 " + Hex("Content-Type: text/html; charset=utf-8\r\n") + " " +
+           Hex(utf8));
     s.Must("HTTP-ROUTE " + Hex("/big5") + " 200 - " + Hex(big5));
     s.Must("HTTP-ROUTE " + Hex("/cityjson?ie=gb2312") + " 200 - " + Hex("var x = {};"));
     auto moved = Fetch(s, Get("/moved"));
@@ -133,7 +143,8 @@ TEST(Http, RoutesAnswerWithTheGivenReply) {
     EXPECT_EQ(u.body, utf8);
     EXPECT_NE(u.head.find("charset=utf-8"), std::string::npos);
     EXPECT_EQ(Fetch(s, Get("/big5")).body, big5);
-    EXPECT_EQ(Fetch(s, Get("/cityjson?ie=gb2312")).body, "var x = {};") << "a route overrides a built-in page";
+    EXPECT_EQ(Fetch(s, Get("/cityjson?ie=gb2312")).body, "var x = {};")
+        << "a route overrides a built-in page";
     EXPECT_EQ(s.Ctl("HTTP-UNROUTE " + Hex("/cityjson?ie=gb2312")).status, "1");
     EXPECT_NE(Fetch(s, Get("/cityjson?ie=gb2312")).body.find("cname"), std::string::npos);
 }

@@ -36,16 +36,21 @@ TEST(VerdictReply, IsReadByTheClientAsTheVerdictItWasMeantToBe) {
     tricky = forced;
     tricky.notes = G("新版本增加了第3号频道");
     const std::vector<Case> cases = {
-        {"current yes", yes, jc::Verdict::Current},       {"current no", no, jc::Verdict::Current},
-        {"optional", optional, jc::Verdict::OptionalUpdate}, {"forced", forced, jc::Verdict::ForcedUpdate},
-        {"ban", ban, jc::Verdict::Ban},                    {"forced, tricky notes", tricky, jc::Verdict::ForcedUpdate},
+        {"current yes", yes, jc::Verdict::Current},
+        {"current no", no, jc::Verdict::Current},
+        {"optional", optional, jc::Verdict::OptionalUpdate},
+        {"forced", forced, jc::Verdict::ForcedUpdate},
+        {"ban", ban, jc::Verdict::Ban},
+        {"forced, tricky notes", tricky, jc::Verdict::ForcedUpdate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = jc::ReadServiceReply(VerdictReply(c.setting));
         EXPECT_EQ(r.verdict, c.expected);
         EXPECT_FALSE(r.hasAnnouncement);
-        if (c.expected == jc::Verdict::Current) EXPECT_EQ(r.broadcastOpenFlag, c.setting.openFlag);
+        if (c.expected == jc::Verdict::Current) {
+            EXPECT_EQ(r.broadcastOpenFlag, c.setting.openFlag);
+        }
         if (c.expected == jc::Verdict::OptionalUpdate || c.expected == jc::Verdict::ForcedUpdate) {
             EXPECT_EQ(r.update.version, c.setting.version);
             EXPECT_EQ(r.update.notes, c.setting.notes);
@@ -64,7 +69,8 @@ TEST(VerdictReply, NoneSendsNothingAndRawSendsItsBytes) {
 }
 
 TEST(NoticeMessage, CarriesItsThreeTextsToTheClient) {
-    auto r = jc::ReadServiceReply(NoticeMessage(G("停播通知"), G("今晚维护，暂停两小时"), "http://n.example.com/a?b=1"));
+    auto r = jc::ReadServiceReply(
+        NoticeMessage(G("停播通知"), G("今晚维护，暂停两小时"), "http://n.example.com/a?b=1"));
     EXPECT_EQ(r.verdict, jc::Verdict::None);
     ASSERT_TRUE(r.hasAnnouncement);
     EXPECT_EQ(r.announcement.title, G("停播通知"));

@@ -30,7 +30,7 @@ TEST(Session, AnswersEachVersionReportWithTheConfiguredVerdict) {
         const char* name;
         std::string command;
         jc::Verdict verdict;
-        std::string flag, version, notes, url;
+        std::string flag = "", version = "", notes = "", url = "";
     };
     const std::string v = Hex("v1.0.3"), notes = G("修复了播放"), url = "http://dl.example.com/jc.exe";
     const std::vector<Case> cases = {
@@ -38,12 +38,12 @@ TEST(Session, AnswersEachVersionReportWithTheConfiguredVerdict) {
         {"current yes", "VERDICT current yes", jc::Verdict::Current, G("是")},
         {"current no", "VERDICT current no", jc::Verdict::Current, G("否")},
         {"current, flag as bytes", "VERDICT current " + Hex(G("否")), jc::Verdict::Current, G("否")},
-        {"optional", "VERDICT optional " + v + " " + Hex(notes) + " " + Hex(url), jc::Verdict::OptionalUpdate, "",
+        {"optional", "VERDICT optional " + v + " " + Hex(notes) + " " + Hex(url), jc::Verdict::OptionalUpdate,
+         "", "v1.0.3", notes, url},
+        {"forced", "VERDICT forced " + v + " " + Hex(notes) + " " + Hex(url), jc::Verdict::ForcedUpdate, "",
          "v1.0.3", notes, url},
-        {"forced", "VERDICT forced " + v + " " + Hex(notes) + " " + Hex(url), jc::Verdict::ForcedUpdate, "", "v1.0.3",
-         notes, url},
-        {"forced without version", "VERDICT forced - " + Hex(notes) + " " + Hex(url), jc::Verdict::ForcedUpdate, "",
-         "", notes, url},
+        {"forced without version", "VERDICT forced - " + Hex(notes) + " " + Hex(url),
+         jc::Verdict::ForcedUpdate, "", "", notes, url},
         {"ban", "VERDICT ban", jc::Verdict::Ban},
         {"raw: ban and current together", "VERDICT raw " + Hex(G("ip被封版本为最新版本")), jc::Verdict::Ban},
     };
@@ -131,7 +131,8 @@ TEST(Session, PushReachesEveryConnectedClient) {
     std::vector<Client> clients;
     for (int i = 0; i < 3; ++i) clients.emplace_back(s.P().session);
     for (int i = 0; i < 50 && s.Ctl("CLIENTS").status != "3"; ++i) usleep(20000);
-    auto r = s.Ctl("PUSH " + Hex(G("通知")) + " " + Hex(G("今晚有球赛")) + " " + Hex("http://n.example.com/"));
+    auto r =
+        s.Ctl("PUSH " + Hex(G("通知")) + " " + Hex(G("今晚有球赛")) + " " + Hex("http://n.example.com/"));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.status, "3");
     for (auto& c : clients) {

@@ -142,8 +142,11 @@ TEST(Submit, SubmissionsSurviveARestart) {
 
 TEST(Submit, AnAnsweredSubmissionSurvivesTheServiceBeingKilled) {
     TempDir dir;
-    std::vector<std::string> args = {"--data",      dir.Path() + "/data", "--session-port", "0", "--submit-port", "0",
-                                     "--http-port", "0",                  "--control-port", "0"};
+    std::vector<std::string> args = {"--data",         dir.Path() + "/data",
+                                     "--session-port", "0",
+                                     "--submit-port",  "0",
+                                     "--http-port",    "0",
+                                     "--control-port", "0"};
     const std::string m = Message(kFeedback, G("杀不掉"));
     {
         ServiceProcess p(args);

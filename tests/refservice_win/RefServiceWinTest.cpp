@@ -17,7 +17,7 @@ namespace jc::test {
 namespace {
 
 class Wsa {
-public:
+  public:
     Wsa() { ok_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
     ~Wsa() {
         if (ok_) WSACleanup();
@@ -28,7 +28,7 @@ public:
 
 // A blocking loopback connection with a receive time limit.
 class Conn {
-public:
+  public:
     explicit Conn(unsigned short port) {
         s_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in a{};
@@ -64,12 +64,12 @@ public:
         return all;
     }
 
-private:
+  private:
     SOCKET s_ = INVALID_SOCKET;
 };
 
 class RefServiceWin : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(wsa_.ok_);
         ASSERT_TRUE(ctl_.Reset()) << ctl_.LastError();
@@ -141,7 +141,8 @@ TEST_F(RefServiceWin, SubmissionIsAnsweredAndStored) {
 TEST_F(RefServiceWin, HttpRequestIsRecordedExactlyAndTheLocationReplyReads) {
     ASSERT_TRUE(ctl_.SetIpLocation("61.1.2.3", "广东省深圳市"));
     const std::string request =
-        "GET /cityjson?ie=gb2312 HTTP/1.1\r\nAccept: */*\r\nReferer: http://127.0.0.1:18080/cityjson?ie=gb2312\r\n"
+        "GET /cityjson?ie=gb2312 HTTP/1.1\r\nAccept: */*\r\nReferer: "
+        "http://127.0.0.1:18080/cityjson?ie=gb2312\r\n"
         "Accept-Language: zh-cn\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
         "Host: 127.0.0.1:18080\r\nConnection: close\r\n\r\n";
     Conn c(ports_.http);
@@ -149,7 +150,8 @@ TEST_F(RefServiceWin, HttpRequestIsRecordedExactlyAndTheLocationReplyReads) {
     c.Send(request);
     std::string reply = c.ReceiveUntilClosed();
     std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
-    std::string ipStart = std::string("cip") + kQuotePlaceholder + ": " + kQuotePlaceholder, ipEnd = kQuotePlaceholder;
+    std::string ipStart = std::string("cip") + kQuotePlaceholder + ": " + kQuotePlaceholder,
+                ipEnd = kQuotePlaceholder;
     std::string locStart = std::string("cname") + kQuotePlaceholder + ": " + kQuotePlaceholder,
                 locEnd = std::string(kQuotePlaceholder) + "}";
     EXPECT_EQ(FieldBetween(body, ipStart, ipEnd), "61.1.2.3");

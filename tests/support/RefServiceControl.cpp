@@ -81,7 +81,8 @@ bool RefServiceControl::Connect() {
         return false;
     }
     SOCKET s = ::socket(list->ai_family, list->ai_socktype, list->ai_protocol);
-    int rc = s == INVALID_SOCKET ? SOCKET_ERROR : ::connect(s, list->ai_addr, static_cast<int>(list->ai_addrlen));
+    int rc =
+        s == INVALID_SOCKET ? SOCKET_ERROR : ::connect(s, list->ai_addr, static_cast<int>(list->ai_addrlen));
     int err = WSAGetLastError();
     freeaddrinfo(list);
     if (rc == SOCKET_ERROR) {
@@ -193,10 +194,14 @@ RefPorts RefServiceControl::Ports() {
         if (eq == std::string::npos) continue;
         auto value = static_cast<unsigned short>(std::atoi(word.c_str() + eq + 1));
         std::string key = word.substr(0, eq);
-        if (key == "session") p.session = value;
-        else if (key == "submit") p.submit = value;
-        else if (key == "http") p.http = value;
-        else if (key == "control") p.control = value;
+        if (key == "session")
+            p.session = value;
+        else if (key == "submit")
+            p.submit = value;
+        else if (key == "http")
+            p.http = value;
+        else if (key == "control")
+            p.control = value;
     }
     return p;
 }
@@ -211,8 +216,8 @@ bool RefServiceControl::SetVerdictCurrent(const std::string& openFlag) {
 
 bool RefServiceControl::SetVerdictUpdate(bool forced, const std::string& version, const std::string& notes,
                                          const std::string& url) {
-    return Ok(std::string("VERDICT ") + (forced ? "forced " : "optional ") + Hex(version) + " " + Hex(notes) + " " +
-              Hex(url));
+    return Ok(std::string("VERDICT ") + (forced ? "forced " : "optional ") + Hex(version) + " " + Hex(notes) +
+              " " + Hex(url));
 }
 
 bool RefServiceControl::SetVerdictBan() { return Ok("VERDICT ban"); }
@@ -301,14 +306,16 @@ bool RefServiceControl::SetIpLocation(const std::string& ip, const std::string& 
 
 bool RefServiceControl::AddRoute(const std::string& target, int status, const std::string& headers,
                                  const std::string& body) {
-    return Ok("HTTP-ROUTE " + Hex(target) + " " + std::to_string(status) + " " + Hex(headers) + " " + Hex(body));
+    return Ok("HTTP-ROUTE " + Hex(target) + " " + std::to_string(status) + " " + Hex(headers) + " " +
+              Hex(body));
 }
 
 bool RefServiceControl::AddFilledRoute(const std::string& target, size_t size) {
     return Ok("HTTP-ROUTE-FILL " + Hex(target) + " " + std::to_string(size));
 }
 
-bool RefServiceControl::AddCutRoute(const std::string& target, size_t declaredLength, const std::string& body) {
+bool RefServiceControl::AddCutRoute(const std::string& target, size_t declaredLength,
+                                    const std::string& body) {
     return Ok("HTTP-ROUTE-CUT " + Hex(target) + " " + std::to_string(declaredLength) + " " + Hex(body));
 }
 

@@ -35,11 +35,12 @@ struct RefPorts {
 };
 
 class RefServiceControl {
-public:
+  public:
     // The control port: JC_REFSERVICE_CONTROL_PORT from the environment, else 52100.
     static unsigned short DefaultControlPort();
 
-    explicit RefServiceControl(const std::string& host = "127.0.0.1", unsigned short port = DefaultControlPort());
+    explicit RefServiceControl(const std::string& host = "127.0.0.1",
+                               unsigned short port = DefaultControlPort());
     ~RefServiceControl();
     RefServiceControl(const RefServiceControl&) = delete;
     RefServiceControl& operator=(const RefServiceControl&) = delete;
@@ -57,7 +58,8 @@ public:
 
     // Verdicts answered to each version report from now on.
     bool SetVerdictCurrent(const std::string& openFlag);  // GBK, normally "是" or "否"
-    bool SetVerdictUpdate(bool forced, const std::string& version, const std::string& notes, const std::string& url);
+    bool SetVerdictUpdate(bool forced, const std::string& version, const std::string& notes,
+                          const std::string& url);
     bool SetVerdictBan();
     bool SetVerdictNone();  // no answer at all
     bool SetVerdictRaw(const std::string& reply);
@@ -72,7 +74,8 @@ public:
     bool ClearSessionLog();
     // Pumps this thread's messages until `count` messages of `kind` were received (or the
     // time runs out); the session log as it then is.
-    std::vector<RefSessionMessage> WaitForSession(const std::string& kind, size_t count = 1, int timeoutMs = 10000);
+    std::vector<RefSessionMessage> WaitForSession(const std::string& kind, size_t count = 1,
+                                                  int timeoutMs = 10000);
 
     std::vector<RefSubmission> Submissions();
     bool ClearSubmissions();
@@ -99,7 +102,7 @@ public:
     static std::string Hex(const std::string& bytes);  // "-" for empty
     static bool Unhex(const std::string& hex, std::string& bytes);
 
-private:
+  private:
     bool Connect();
     void Disconnect();
     bool Ok(const std::string& line);

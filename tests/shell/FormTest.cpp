@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "DialogDriver.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
@@ -454,6 +455,76 @@ TEST(Form, DestroyFormFromInsideItsOwnEvent) {
     EXPECT_FALSE(IsWindow(label));
     Pump(20);
     EXPECT_EQ(FindForm("自毁窗口"), nullptr);
+}
+
+// The real colour and file dialogs behind the colour picker and the common dialog.
+FormSpec DialogLayout() {
+    FormSpec f;
+    f.name = "设置";
+    f.width = 300;
+    f.height = 200;
+    f.controls = {
+        {"颜色选择器1", ControlKind::ColorPicker, "", 80, 32, 40, 20},
+        {"通用对话框1", ControlKind::CommonDialog, "", 0, 0, 0, 0, "图片文件|*.png;*.jpg|所有文件|*.*"},
+    };
+    return f;
+}
+
+TEST(Form, ColourPickerOpensTheColourDialogFromAClick) {
+    Form form(DialogLayout());
+    ASSERT_TRUE(form.Create());
+    Control& picker = form["颜色选择器1"];
+    picker.SetColour(0x3366CC);
+    int changes = 0;
+    picker.onColourChanged = [&] { ++changes; };
+    // Cancelled: nothing changes.
+    {
+        test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDCANCEL); });
+        SendMessageW(static_cast<HWND>(picker.Handle()), WM_LBUTTONUP, 0, 0);
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(changes, 0);
+    // Accepted: the dialog started from the picker's colour and hands it back.
+    {
+        test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDOK); });
+        EXPECT_TRUE(picker.ShowPicker());
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picker.Colour(), 0x3366CCu);
+    form.Destroy();
+}
+
+TEST(Form, CommonDialogHoldsTheChosenFileOrNothing) {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    std::wstring file = std::wstring(tmp) + L"霁川皮肤.png";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    Form form(DialogLayout());
+    ASSERT_TRUE(form.Create());
+    Control& dialog = form["通用对话框1"];
+    {
+        test::DialogDriver driver([&](HWND d) {
+            // The file-name field: a combo box (cmb13) or, in older dialogs, an edit (edt1).
+            HWND name = GetDlgItem(d, 0x47C);
+            if (!name) name = GetDlgItem(d, 0x480);
+            SetWindowTextW(name, file.c_str());
+            test::DialogDriver::Press(d, IDOK);
+        });
+        EXPECT_TRUE(dialog.ShowOpen());
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(Wide(dialog.FileName()), file);
+    {
+        test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDCANCEL); });
+        EXPECT_FALSE(dialog.ShowOpen());
+    }
+    EXPECT_EQ(dialog.FileName(), "");
+    form.Destroy();
+    DeleteFileW(file.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Message boxes: caption, style bits and result numbers through the seam, from the UI thread
-// and from workers; and one real box driven through a CBT hook.
+// and from workers; and one real box, driven.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "DialogDriver.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"
@@ -83,56 +84,19 @@ TEST(MsgBox, FromAWorkerThreadIsShownOnTheUiThread) {
     EXPECT_EQ(boxes[0].style, 262212u | 0x2000u);
 }
 
-// A real box: a CBT hook on the showing thread sees it activated; the box fills its text in
-// only after that, so a timer of the box's modal loop reads it and presses a button.
-struct RealBox {
-    static thread_local RealBox* current;
-    std::wstring caption, text;
-    int button = IDNO;
-    HWND box = nullptr;
-    UINT_PTR timer = 0;
-
-    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
-        RealBox* self = current;
-        if (code == HCBT_ACTIVATE && self && !self->box) {
-            HWND h = reinterpret_cast<HWND>(wp);
-            wchar_t cls[32] = {};
-            GetClassNameW(h, cls, 32);
-            if (std::wstring(cls) == L"#32770") {
-                self->box = h;
-                self->timer = SetTimer(nullptr, 0, 50, &RealBox::Read);
-            }
-        }
-        return CallNextHookEx(nullptr, code, wp, lp);
-    }
-
-    static void CALLBACK Read(HWND, UINT, UINT_PTR id, DWORD) {
-        RealBox* self = current;
-        KillTimer(nullptr, id);
-        if (!self || !self->box) return;
-        wchar_t buf[256] = {};
-        GetWindowTextW(self->box, buf, 256);
-        self->caption = buf;
-        buf[0] = 0;
-        GetDlgItemTextW(self->box, 0xFFFF, buf, 256);  // the box's text control
-        self->text = buf;
-        PostMessageW(self->box, WM_COMMAND, MAKEWPARAM(self->button, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(self->box, self->button)));
-    }
-};
-thread_local RealBox* RealBox::current = nullptr;
-
 TEST(MsgBox, RealBoxShowsCaptionAndTextAndReturnsTheButton) {
-    SetSeam(nullptr);
-    RealBox box;
-    RealBox::current = &box;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, &RealBox::Hook, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
+    SetSeam(nullptr);  // the platform's own box
+    std::wstring caption, text;
+    test::DialogDriver driver([&](HWND box) {
+        caption = test::DialogDriver::TextOf(box);
+        text = test::DialogDriver::TextOf(GetDlgItem(box, 0xFFFF));  // the box's text control
+        test::DialogDriver::Press(box, IDNO);
+    });
+    ASSERT_TRUE(driver.Hooked());
     int result = Toolkit::MsgBox("此类节目未开播", MB_YESNO);
-    UnhookWindowsHookEx(hook);
-    RealBox::current = nullptr;
-    EXPECT_EQ(box.caption, L"信息：");
-    EXPECT_EQ(box.text, L"此类节目未开播");
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(caption, L"信息：");
+    EXPECT_EQ(text, L"此类节目未开播");
     EXPECT_EQ(result, kMbNo);
 }
 

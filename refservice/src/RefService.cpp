@@ -30,6 +30,7 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxSubmission = 1024 * 1024;
 constexpr size_t kMaxControlLine = 64 * 1024 * 1024;
+constexpr size_t kMaxLogBytes = 256 * 1024 * 1024;
 // The client sends a submission with one call; its pieces follow each other closely. A
 // submission that has not reached its closing word by then is taken as it is.
 constexpr milliseconds kSubmissionSettle{500};
@@ -190,6 +191,7 @@ struct RefService::Impl {
     std::map<std::string, Route> routes;
     std::deque<SessionRecord> sessionLog;
     std::deque<std::pair<uint64_t, std::string>> httpLog;
+    size_t sessionLogBytes = 0, httpLogBytes = 0;
     uint64_t nextHttpRecord = 1;
     std::map<uint64_t, std::weak_ptr<Conn>> conns;
     std::set<uint64_t> sessionIds;
@@ -203,15 +205,23 @@ struct RefService::Impl {
         routes.clear();
         sessionLog.clear();
         httpLog.clear();
+        sessionLogBytes = httpLogBytes = 0;
     }
 
     bool Refused(const std::string& peer, const std::string& reported) const {
         return refused.count(peer) || (!reported.empty() && refused.count(reported));
     }
 
+    static size_t Bytes(const SessionRecord& r) { return r.bytes.size(); }
+    static size_t Bytes(const std::pair<uint64_t, std::string>& r) { return r.second.size(); }
+    // Oldest records go first once a log holds more records than the limit or more bytes
+    // than kMaxLogBytes: a service left running must not grow without end.
     template <typename T>
-    void Trim(std::deque<T>& log) {
-        while (log.size() > config.logLimit) log.pop_front();
+    void Trim(std::deque<T>& log, size_t& bytes) {
+        while (!log.empty() && (log.size() > config.logLimit || bytes > kMaxLogBytes)) {
+            bytes -= Bytes(log.front());
+            log.pop_front();
+        }
     }
 
     bool Listen(tcp::acceptor& a, const std::string& host, uint16_t port, const char* what, uint16_t& bound,
@@ -227,8 +237,9 @@ struct RefService::Impl {
     // HTTP side.
     std::string Answer(const HttpRequest& r, const std::string& peer, bool& closeAfter);
     void RecordHttp(std::string raw) {
+        httpLogBytes += raw.size();
         httpLog.emplace_back(nextHttpRecord++, std::move(raw));
-        Trim(httpLog);
+        Trim(httpLog, httpLogBytes);
     }
     // Control side.
     std::string Execute(const std::string& line);
@@ -275,9 +286,10 @@ void RefService::Impl::OnSessionData(Conn& c, std::string_view data) {
             if (Refused(c.peer, ReportedIp(m.bytes))) v.kind = Verdict::Ban;
             c.Send(VerdictReply(v));
         }
+        sessionLogBytes += m.bytes.size();
         sessionLog.push_back({c.id, m.kind, std::move(m.bytes)});
     }
-    Trim(sessionLog);
+    Trim(sessionLog, sessionLogBytes);
 }
 
 std::vector<std::shared_ptr<Conn>> RefService::Impl::Sessions() {
@@ -617,6 +629,7 @@ std::string RefService::Impl::Execute(const std::string& line) {
     } else if (cmd == "SESSION-CLEAR") {
         if (need(0)) {
             sessionLog.clear();
+            sessionLogBytes = 0;
             reply.Ok();
         }
     } else if (cmd == "SUBMISSIONS") {
@@ -648,6 +661,7 @@ std::string RefService::Impl::Execute(const std::string& line) {
     } else if (cmd == "HTTP-CLEAR") {
         if (need(0)) {
             httpLog.clear();
+            httpLogBytes = 0;
             reply.Ok();
         }
     } else if (cmd == "HTTP-ROUTE") {

@@ -176,3 +176,27 @@ TEST(Session, SurvivesAMegabyteOfNoiseAndAbruptCloses) {
 
 }  // namespace
 }  // namespace jc::ref::test
+
+namespace jc::ref::test {
+namespace {
+
+TEST(Session, LogKeepsTheNewestRecordsUpToItsLimit) {
+    Config config;
+    config.logLimit = 3;
+    LocalService s(std::string(), config);
+    Client c(s.P().session);
+    for (int i = 0; i < 5; ++i) c.Send(jc::HeartbeatMessage() + std::to_string(i));
+    // Each send is a heartbeat and a one-digit remainder: ten records, of which three stay.
+    std::vector<std::string> log;
+    for (int i = 0; i < 300; ++i, usleep(10000)) {
+        log = s.Must("SESSION-LOG");
+        if (!log.empty() && log.back().find(" other " + Hex("4")) != std::string::npos) break;
+    }
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find(" other " + Hex("3")), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find(" heartbeat "), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find(" other " + Hex("4")), std::string::npos) << log[2];
+}
+
+}  // namespace
+}  // namespace jc::ref::test

@@ -1,0 +1,207 @@
+#include "e2e/ClientRun.h"
+
+#include <atomic>
+#include <string>
+
+#include "support/RecordingSeam.h"
+#include "win/Gbk.h"
+
+namespace jc::test {
+
+namespace {
+
+std::atomic<int> g_runNumber{0};
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+    CloseHandle(f);
+    return ok;
+}
+
+std::string ReadText(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveFolder(path);
+            else DeleteFileW(path.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+struct WindowsOf {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND w, LPARAM lp) {
+    auto* c = reinterpret_cast<WindowsOf*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == c->pid) c->found.push_back(w);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChildText(HWND w, LPARAM lp) {
+    wchar_t text[512] = {};
+    GetWindowTextW(w, text, 512);
+    reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(text);
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring ClientExecutable() {
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L"\\/") + 1) + L"jichuan.exe";
+}
+
+ClientRun::ClientRun() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"jc-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++g_runNumber);
+    seamFolder_ = folder_ + L"\\seam";
+}
+
+ClientRun::~ClientRun() {
+    if (pi_.hProcess) {
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi_.hProcess, 99);
+            WaitForSingleObject(pi_.hProcess, 5000);
+        }
+        CloseHandle(pi_.hProcess);
+        CloseHandle(pi_.hThread);
+    }
+    RemoveFolder(folder_);
+}
+
+bool ClientRun::Start(const ClientSettings& settings, const std::vector<std::string>& answers) {
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    CreateDirectoryW(seamFolder_.c_str(), nullptr);
+    std::wstring exe = folder_ + L"\\jichuan.exe";
+    if (!CopyFileW(ClientExecutable().c_str(), exe.c_str(), FALSE)) return false;
+    std::string folder = Gbk(folder_);
+    std::string web = "http://" + settings.serviceHost + ":" + std::to_string(settings.httpPort);
+    std::string ini = "[deployment]\r\nServiceHost=" + settings.serviceHost + "\r\nIpLocationHost=" +
+                      settings.serviceHost + ":" + std::to_string(settings.httpPort) + "\r\nVendorWebServer=" + web +
+                      "\r\nPartnerWebServer=" + web + "\r\nSettingsFile1=" + folder + "\\peizhi.ini\r\nSettingsFile2=" +
+                      folder + "\\peizhi1.ini\r\nStartupShortcut=" + folder + "\\startup.lnk\r\n";
+    if (!WriteText(folder_ + L"\\client.ini", ini)) return false;
+    std::string words;
+    for (const auto& a : answers) words += a + "\r\n";
+    if (!WriteText(seamFolder_ + L"\\answers.txt", words)) return false;
+
+    SetEnvironmentVariableW(L"JC_TEST_SEAM", seamFolder_.c_str());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + exe + L"\"";
+    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &si, &pi_);
+    SetEnvironmentVariableW(L"JC_TEST_SEAM", nullptr);
+    if (!ok) return false;
+    pid_ = pi_.dwProcessId;
+    return true;
+}
+
+bool ClientRun::Running() { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+
+int ClientRun::WaitExit(int timeoutMs) {
+    if (!pi_.hProcess) return -1;
+    bool ended = PumpUntil([&] { return !Running(); }, timeoutMs);
+    if (!ended) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+std::vector<SeamRecord> ClientRun::Records() {
+    std::vector<SeamRecord> out;
+    std::string text = ReadText(seamFolder_ + L"\\seam.log");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;  // a line still being written
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        SeamRecord r;
+        size_t from = 0;
+        for (;;) {
+            size_t tab = line.find('\t', from);
+            r.fields.push_back(Unescape(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from)));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<SeamRecord> ClientRun::Records(const std::string& kind) {
+    std::vector<SeamRecord> out;
+    for (auto& r : Records())
+        if (!r.fields.empty() && r.fields[0] == kind) out.push_back(r);
+    return out;
+}
+
+bool ClientRun::WaitRecord(const std::string& kind, int timeoutMs) {
+    return PumpUntil([&] { return !Records(kind).empty(); }, timeoutMs);
+}
+
+std::vector<HWND> ClientRun::Windows() {
+    WindowsOf ctx{pid_, {}};
+    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+HWND ClientRun::MainWindow() {
+    const std::wstring head = Wide("霁川在线直播v1.0.2  客服QQ：");
+    for (HWND w : Windows()) {
+        wchar_t caption[512] = {};
+        GetWindowTextW(w, caption, 512);
+        if (std::wstring(caption).rfind(head, 0) == 0) return w;
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> ClientRun::ChildTexts(HWND window) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(window, CollectChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+}  // namespace jc::test

@@ -1,0 +1,59 @@
+// One run of the real client executable for the end-to-end tests: jichuan.exe from the build
+// folder is copied into a folder of its own with a client.ini that points at the reference
+// service, and started with JC_TEST_SEAM naming a seam folder, so that its message boxes are
+// answered from answers.txt and every box, URL opening and exit is written to seam.log.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace jc::test {
+
+struct SeamRecord {
+    std::vector<std::string> fields;  // the kind first ("box", "url", "exit" ...), unescaped
+};
+
+struct ClientSettings {
+    std::string serviceHost;  // dotted address
+    int httpPort = 0;
+};
+
+class ClientRun {
+public:
+    ClientRun();
+    ~ClientRun();  // ends the client if it still runs, removes its folder
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    // answers: "yes", "no", "ok" ... for the boxes in order.
+    bool Start(const ClientSettings& settings, const std::vector<std::string>& answers = {});
+    bool Running();
+    // Waits for the process to end; its exit code, or -1 on time-out.
+    int WaitExit(int timeoutMs = 15000);
+    DWORD ProcessId() const { return pid_; }
+
+    std::vector<SeamRecord> Records();
+    std::vector<SeamRecord> Records(const std::string& kind);
+    // Waits (pumping messages) until a record of this kind is there.
+    bool WaitRecord(const std::string& kind, int timeoutMs = 15000);
+
+    // The client's top-level windows.
+    std::vector<HWND> Windows();
+    // Its main window, found by its caption; null when there is none.
+    HWND MainWindow();
+    // Every text of a window's children (cross-process window texts).
+    static std::vector<std::wstring> ChildTexts(HWND window);
+
+    const std::wstring& Folder() const { return folder_; }
+
+private:
+    std::wstring folder_, seamFolder_;
+    PROCESS_INFORMATION pi_{};
+    DWORD pid_ = 0;
+};
+
+// The build folder's client executable (beside this test program).
+std::wstring ClientExecutable();
+
+}  // namespace jc::test

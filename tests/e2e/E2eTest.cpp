@@ -1,0 +1,252 @@
+// The real client executable against the real reference service: the version report as the
+// service received it, each verdict's outcome, the announcement and its acknowledgement, the
+// heartbeat, the lost connection and the failed one. The client runs with its file seam
+// (JC_TEST_SEAM): boxes are answered from a script and recorded, URL openings recorded.
+//
+// The service's listen address comes from JC_REFSERVICE_HOST (default 127.0.0.1), its control
+// port from JC_REFSERVICE_CONTROL_PORT (default 52100).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/ServiceProtocol.h"
+#include "e2e/ClientRun.h"
+#include "support/RecordingSeam.h"
+#include "support/RefServiceControl.h"
+#include "win/Gbk.h"
+
+namespace jc {
+namespace {
+
+using test::ClientRun;
+using test::SeamRecord;
+
+const char kIp[] = "203.0.113.7";
+const char kLocation[] = "广东省深圳市";
+
+std::string ServiceHost() {
+    const char* h = std::getenv("JC_REFSERVICE_HOST");
+    return h && *h ? h : "127.0.0.1";
+}
+
+std::string Style(unsigned style) { return std::to_string(style | MB_TASKMODAL); }
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GetFileAttributesW(test::ClientExecutable().c_str()), INVALID_FILE_ATTRIBUTES)
+            << "build the client (jichuan.exe) beside this test program";
+        ASSERT_TRUE(ref_.Ping()) << "reference service: " << ref_.LastError();
+        ASSERT_TRUE(ref_.Reset(false));
+        ASSERT_TRUE(ref_.SetIpLocation(kIp, kLocation));
+        settings_.serviceHost = ServiceHost();
+        settings_.httpPort = ref_.Ports().http;
+        ASSERT_NE(settings_.httpPort, 0);
+    }
+    void TearDown() override { ref_.Reset(false); }
+
+    std::vector<test::RefSessionMessage> Messages(const std::string& kind) {
+        std::vector<test::RefSessionMessage> out;
+        for (auto& m : ref_.SessionLog())
+            if (m.kind == kind) out.push_back(m);
+        return out;
+    }
+    void WaitReport() {
+        ref_.WaitForSession("version", 1, 20000);
+        auto reports = Messages("version");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].bytes, VersionReportMessage("v1.0.2", kIp, kLocation));
+    }
+    bool WaitVisible(ClientRun& run, int timeoutMs = 15000) {
+        return test::PumpUntil([&] {
+            HWND w = run.MainWindow();
+            return w && IsWindowVisible(w);
+        }, timeoutMs);
+    }
+    static void ExpectBox(const SeamRecord& r, const std::string& text, const std::string& caption, unsigned style) {
+        ASSERT_GE(r.fields.size(), 4u);
+        EXPECT_EQ(r.fields[1], Style(style));
+        EXPECT_EQ(r.fields[2], caption);
+        EXPECT_EQ(r.fields[3], text);
+    }
+
+    test::RefServiceControl ref_;
+    test::ClientSettings settings_;
+};
+
+TEST_F(EndToEnd, VersionReportAndTheCurrentVerdictShowTheMainWindow) {
+    ASSERT_TRUE(ref_.SetVerdictNone());
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_));
+    WaitReport();
+    // The lookup went to the IP-location service.
+    bool asked = false;
+    for (const auto& r : ref_.HttpLog()) asked |= r.rfind("GET /cityjson?ie=gb2312 HTTP/1.1\r\n", 0) == 0;
+    EXPECT_TRUE(asked);
+    // No verdict: the main window exists but stays hidden.
+    ASSERT_TRUE(test::PumpUntil([&] { return run.MainWindow() != nullptr; }, 10000));
+    test::PumpUntil([] { return false; }, 500);
+    EXPECT_FALSE(IsWindowVisible(run.MainWindow()));
+    EXPECT_TRUE(run.Running());
+
+    // A current verdict that arrives now shows it.
+    ASSERT_EQ(ref_.SendRaw("版本为最新版本是否是开播"), 1);
+    EXPECT_TRUE(WaitVisible(run));
+    EXPECT_TRUE(run.Records("box").empty());
+    EXPECT_TRUE(run.Running());
+}
+
+struct VerdictCase {
+    const char* name;
+    // What the service answers to the report.
+    enum { Current, Ban, Forced, Optional } kind;
+    std::string flag;
+    std::vector<std::string> answers;
+    std::vector<test::ShownBox> boxes;
+    std::vector<std::string> urls;
+    bool ends;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<VerdictCase> VerdictCases() {
+    const test::ShownBox forced1{"发现最新版本：v1.0.9\r\n\r\n修复了播放", "温馨提示", 64};
+    const test::ShownBox forced2{"即将打开最新版本下载地址", "温馨提示", 64};
+    const test::ShownBox optional{"发现最新版本 ：v1.0.9是否前往更新\r\n\r\n修复了播放", "温馨提示", 262212};
+    return {
+        {"current_yes", VerdictCase::Current, "是", {}, {}, {}, false},
+        {"current_no", VerdictCase::Current, "否", {}, {}, {}, false},
+        {"ban", VerdictCase::Ban, "", {}, {{"您的ip已被封", "错误", 262160}}, {}, true},
+        {"forced_update", VerdictCase::Forced, "", {}, {forced1, forced2}, {"http://dl.example.com/jc.exe"}, true},
+        {"optional_accepted", VerdictCase::Optional, "", {"yes"}, {optional}, {"http://dl.example.com/jc.exe"}, true},
+        {"optional_declined", VerdictCase::Optional, "", {"no"}, {optional}, {}, false},
+    };
+}
+
+class Verdicts : public EndToEnd, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(Verdicts, Outcome) {
+    const VerdictCase& c = GetParam();
+    switch (c.kind) {
+        case VerdictCase::Current: ASSERT_TRUE(ref_.SetVerdictCurrent(c.flag)); break;
+        case VerdictCase::Ban: ASSERT_TRUE(ref_.SetVerdictBan()); break;
+        case VerdictCase::Forced:
+        case VerdictCase::Optional:
+            ASSERT_TRUE(ref_.SetVerdictUpdate(c.kind == VerdictCase::Forced, "v1.0.9", "修复了播放",
+                                              "http://dl.example.com/jc.exe"));
+            break;
+    }
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_, c.answers));
+    WaitReport();
+    if (c.ends) {
+        EXPECT_EQ(run.WaitExit(), 0);
+        HWND w = run.MainWindow();
+        EXPECT_TRUE(!w || !IsWindowVisible(w));
+        auto exits = run.Records("exit");
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0].fields.at(1), "0");
+    } else {
+        EXPECT_TRUE(WaitVisible(run));
+        test::PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(run.Running());
+    }
+    auto boxes = run.Records("box");
+    ASSERT_EQ(boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) ExpectBox(boxes[i], c.boxes[i].text, c.boxes[i].caption, c.boxes[i].style);
+    std::vector<std::string> urls;
+    for (auto& r : run.Records("url")) urls.push_back(r.fields.at(1));
+    EXPECT_EQ(urls, c.urls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, Verdicts, ::testing::ValuesIn(VerdictCases()),
+                         [](const ::testing::TestParamInfo<VerdictCase>& i) { return std::string(i.param.name); });
+
+// Top-level windows of the client that are visible and 300 x 203: the announcement window.
+std::vector<HWND> NoticeWindows(ClientRun& run) {
+    std::vector<HWND> found;
+    for (HWND w : run.Windows()) {
+        RECT r;
+        if (IsWindowVisible(w) && GetWindowRect(w, &r) && r.right - r.left == 300 && r.bottom - r.top == 203)
+            found.push_back(w);
+    }
+    return found;
+}
+
+TEST_F(EndToEnd, AnnouncementIsShownAndAcknowledged) {
+    ASSERT_TRUE(ref_.SetVerdictCurrent("是"));
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_));
+    WaitReport();
+    ASSERT_TRUE(WaitVisible(run));
+    ASSERT_EQ(ref_.Push("停播通知", "今晚十点起维护一小时。", "http://n.example.com/notice"), 1);
+    ref_.WaitForSession("ack", 1, 15000);
+    auto acks = Messages("ack");
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].bytes, NoticeAcknowledgementMessage(kIp, kLocation));
+
+    ASSERT_TRUE(test::PumpUntil([&] { return NoticeWindows(run).size() == 1; }, 10000));
+    HWND notice = NoticeWindows(run)[0];
+    RECT r;
+    GetWindowRect(notice, &r);
+    ScreenPoint p = NoticeWindowPlace(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(r.left, p.x);
+    EXPECT_EQ(r.top, p.y);
+    std::vector<std::wstring> texts = ClientRun::ChildTexts(notice);
+    auto has = [&](const char* t) { return std::find(texts.begin(), texts.end(), Wide(t)) != texts.end(); };
+    EXPECT_TRUE(has("停播通知"));
+    EXPECT_TRUE(has("今晚十点起维护一小时。"));
+    EXPECT_TRUE(has("查看全文"));
+    EXPECT_TRUE(has("×"));
+    EXPECT_TRUE(run.Running());
+}
+
+TEST_F(EndToEnd, HeartbeatWithinThirtyOneSeconds) {
+    ASSERT_TRUE(ref_.SetVerdictCurrent("否"));
+    DWORD start = GetTickCount();
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_));
+    WaitReport();
+    ref_.WaitForSession("heartbeat", 1, 35000);
+    DWORD elapsed = GetTickCount() - start;
+    auto beats = Messages("heartbeat");
+    ASSERT_GE(beats.size(), 1u);
+    EXPECT_EQ(beats[0].bytes, "心跳");
+    EXPECT_LE(elapsed, 31000u + 2000u);  // the timer starts with the window, a little after the process
+    EXPECT_GE(elapsed, 29000u);
+}
+
+TEST_F(EndToEnd, LostConnectionEndsTheProgramWithItsMessage) {
+    ASSERT_TRUE(ref_.SetVerdictCurrent("是"));
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_));
+    WaitReport();
+    ASSERT_TRUE(WaitVisible(run));
+    ASSERT_EQ(ref_.Drop(), 1);
+    EXPECT_EQ(run.WaitExit(), 0);
+    auto boxes = run.Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectBox(boxes[0], "与服务器连接断开", "错误", 16);
+    EXPECT_EQ(run.Records("exit").size(), 1u);
+}
+
+TEST_F(EndToEnd, FailedConnectionEndsTheProgramWithItsMessage) {
+    // Nothing listens on this loopback address.
+    settings_.serviceHost = "127.0.0.61";
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_));
+    EXPECT_EQ(run.WaitExit(20000), 0);
+    auto boxes = run.Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectBox(boxes[0], "服务器连接失败 请稍候重试！", "信息：", 0);
+    EXPECT_EQ(run.Records("exit").size(), 1u);
+    EXPECT_TRUE(Messages("version").empty());
+}
+
+}  // namespace
+}  // namespace jc

@@ -28,10 +28,12 @@ struct InternetHandles {
     InternetHandles() = default;
     InternetHandles(const InternetHandles&) = delete;
     InternetHandles& operator=(const InternetHandles&) = delete;
-    ~InternetHandles() {
-        if (request) InternetCloseHandle(request);
-        if (connection) InternetCloseHandle(connection);
-        if (session) InternetCloseHandle(session);
+    ~InternetHandles() { Close(); }
+    void Close() {
+        for (HINTERNET* h : {&request, &connection, &session}) {
+            if (*h) InternetCloseHandle(*h);
+            *h = nullptr;
+        }
     }
 };
 
@@ -140,13 +142,7 @@ WebBytes 网页_访问(std::string& url, int 访问方式, std::string* extraHea
     }
     if (responseHeaders) *responseHeaders = raw;
 
-    // Handles close here, before decoding: request, connection, session.
-    {
-        InternetHandles closing;
-        std::swap(closing.request, h.request);
-        std::swap(closing.connection, h.connection);
-        std::swap(closing.session, h.session);
-    }
+    h.Close();
     return DecodeWebBody(body, decodingMode);
 }
 

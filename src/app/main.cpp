@@ -2,9 +2,13 @@
 #include <windows.h>
 
 #include "app/MainWindow.h"
+#include "service/EnvironmentSeam.h"
 #include "shell/Program.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // End-to-end test runs answer the message boxes from a file (only when JC_TEST_SEAM
+    // names an existing folder); a normal run keeps the platform's boxes.
+    jc::InstallSeamFromEnvironment();
     jc::RegisterAppForms();
     return jc::RunProgram(jc::MainWindow::kFormName);
 }

@@ -168,7 +168,6 @@ void EnableServiceSession(bool enabled) { g_sessionEnabled = enabled; }
 
 void StartServiceSession(Form& mainWindow) {
     if (!g_sessionEnabled) return;
-    InstallSeamFromEnvironment();
     RegisterNoticeWindow();
     Form* w = &mainWindow;
     if (TcpClient* client = SessionClient(mainWindow)) {

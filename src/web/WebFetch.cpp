@@ -72,8 +72,15 @@ BOOL CALLBACK CollectTopWindow(HWND hwnd, LPARAM list) {
         TopWindowRecord r;
         r.hwnd = hwnd;
         DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
+        r.threadId = GetWindowThreadProcessId(hwnd, &pid);
         r.processId = pid;
+        wchar_t text[256];
+        int n = GetWindowTextW(hwnd, text, 256);
+        r.title = Gbk(text, n > 0 ? static_cast<size_t>(n) : 0);
+        if (r.title.size() > 255) r.title.resize(255);
+        n = GetClassNameW(hwnd, text, 50);
+        r.className = Gbk(text, n > 0 ? static_cast<size_t>(n) : 0);
+        if (r.className.size() > 49) r.className.resize(49);
         reinterpret_cast<std::vector<TopWindowRecord>*>(list)->push_back(r);
     }
     return TRUE;

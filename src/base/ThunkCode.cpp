@@ -56,7 +56,7 @@ std::vector<uint8_t> BuildX64(uint64_t object, uint64_t target, int argCount) {
     const int newCount = argCount + 1;
     int frame = 32 + 8 * (newCount > 4 ? newCount - 4 : 0);
     frame += 16;                               // the saved FPU control word and padding
-    if ((frame + 8) % 16 != 0) frame += 8;     // rsp 16-aligned at the call
+    if (frame % 16 != 0) frame += 8;           // rsp 16-aligned at the call (rsp is 16-aligned after push rbp)
     const int cwSlot = frame - 8;
     Emitter e;
     e.bytes({0x55});                           // push rbp

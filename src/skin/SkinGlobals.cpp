@@ -1,5 +1,9 @@
 #include "skin/SkinGlobals.h"
 
+#include "gdip/GdipImage.h"
+#include "skin/SkinRoutines.h"
+#include "skin/SkinnedWindow.h"
+
 namespace jc {
 
 SkinGlobals& Skin() {
@@ -11,8 +15,23 @@ namespace {
 bool g_tables = false;
 }
 
-void CreateSkinTables() { g_tables = true; }
-void ReleaseSkinTables() { g_tables = false; }
+void CreateSkinTables() {
+    Skin().skinnedWindows.clear();
+    Skin().childSurfaces.clear();
+    g_tables = true;
+}
+
+void ReleaseSkinTables() {
+    SkinGlobals& s = Skin();
+    while (!s.skinnedWindows.empty()) {
+        ReleaseRecordSurfaces(*s.skinnedWindows.back());
+        s.skinnedWindows.pop_back();
+    }
+    while (!s.childSurfaces.empty()) ReleaseChildBackground(s.childSurfaces.back().dc);
+    s.decodedBackground.reset();
+    g_tables = false;
+}
+
 bool SkinTablesExist() { return g_tables; }
 
 }  // namespace jc

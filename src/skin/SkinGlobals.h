@@ -1,8 +1,20 @@
-// The skin engine's program-wide options and shared handles.
+// The skin engine's program-wide options, shared background and tables.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace jc {
+
+struct SkinnedWindow;
+class GdipBitmap;
+
+// One surface handed out by ChildBackground and not yet released.
+struct ChildSurface {
+    void* dc = nullptr;          // HDC
+    void* bitmap = nullptr;      // HBITMAP
+    void* savedObject = nullptr; // what the DC held before
+};
 
 struct SkinGlobals {
     int firstLayoutPending = 0;
@@ -13,6 +25,16 @@ struct SkinGlobals {
     uint32_t defaultBackColour = 0;
     void* appIcon = nullptr;  // HICON
     uintptr_t gdipToken = 0;
+
+    int transparentChildren = 0;
+    uint32_t backgroundColour = 0;  // captured when the window skin is constructed
+    int backgroundMode = 0;
+    std::vector<uint8_t> backgroundImage;  // encoded, normally PNG
+    // The shared background decoded once, kept until the background changes.
+    std::shared_ptr<GdipBitmap> decodedBackground;
+
+    std::vector<std::unique_ptr<SkinnedWindow>> skinnedWindows;  // numbered from 1
+    std::vector<ChildSurface> childSurfaces;
 };
 
 SkinGlobals& Skin();

@@ -1,9 +1,12 @@
+// The window skin object, its records and options: Apply, the backgrounds, removal.
 #include "skin/WindowSkin.h"
 
-#include <windows.h>
-
+#include "assets/Embedded.h"
+#include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/SkinGlobals.h"
+#include "skin/SkinRoutines.h"
+#include "win/Gbk.h"
 
 namespace jc {
 
@@ -11,29 +14,385 @@ namespace {
 intptr_t __stdcall WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
     return self->WindowProc(hwnd, msg, wp, lp);
 }
-intptr_t __stdcall ClickEntry(WindowSkin* self, void* hwnd, int button) {
-    return self->ClickCaptionButton(hwnd, button);
+intptr_t __stdcall ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) {
+    return self->ClickCaptionButton(n, button);
+}
+
+Bytes BlobBytes(const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); }
+
+CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image) {
+    CaptionButton b;
+    b.kind = kind;
+    b.tooltip = tooltip;
+    b.drawWidth = kind == kKindClose ? kCloseButtonWidth : kCaptionButtonWidth;
+    b.drawHeight = kCaptionButtonHeight;
+    b.image = BlobBytes(image);
+    return b;
+}
+
+void UpdateButtonsWidth(SkinnedWindow& r) {
+    std::vector<int> widths;
+    for (const CaptionButton& b : r.captionButtons) widths.push_back(b.drawWidth);
+    r.buttonsWidth = CaptionButtonsWidth(widths);
+}
+
+// The window's own picture as it is kept: faded into its average colour for modes 0 and 1.
+void SetOwnImage(SkinnedWindow& r, const Bytes& image, int mode) {
+    r.ownImageMode = mode;
+    r.ownColour = AverageColour(image);
+    if (mode == 0 || mode == 1) r.ownImage = EdgeFade(image, "", -1, r.ownColour & 0xFFFFFF, mode == 1);
+    else r.ownImage = image;
+    r.decodedOwnImage.reset();
 }
 }  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+int FindSkinnedWindow(HWND window) {
+    if (!window) return 0;
+    auto& t = Skin().skinnedWindows;
+    const intptr_t n = reinterpret_cast<intptr_t>(GetPropW(window, L"Hw_lbID"));
+    if (n >= 1 && n <= static_cast<intptr_t>(t.size()) && t[n - 1]->window == window) return static_cast<int>(n);
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i]->window == window) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+SkinnedWindow* Record(int n) {
+    auto& t = Skin().skinnedWindows;
+    if (n < 1 || n > static_cast<int>(t.size())) return nullptr;
+    return t[n - 1].get();
+}
+
+SkinnedWindow* RecordOf(HWND window) { return Record(FindSkinnedWindow(window)); }
+
+void ReleaseDecodedPictures() {
+    SkinGlobals& s = Skin();
+    s.decodedBackground.reset();
+    for (auto& r : s.skinnedWindows) {
+        r->decodedOwnImage.reset();
+        for (CaptionButton& b : r->captionButtons) {
+            b.decoded.reset();
+            b.decodedSecond.reset();
+        }
+    }
+}
+
+void ReleaseRecordSurfaces(SkinnedWindow& r) {
+    if (r.backBuffer) {
+        HDC dc = static_cast<HDC>(r.backBuffer);
+        SelectObject(dc, static_cast<HGDIOBJ>(r.backSavedObject));
+        DeleteObject(static_cast<HGDIOBJ>(r.backBitmap));
+        DeleteDC(dc);
+        r.backBuffer = r.backSavedObject = r.backBitmap = r.backBits = nullptr;
+    }
+    if (r.captionStrip) {
+        SelectObject(static_cast<HDC>(r.captionStrip), static_cast<HGDIOBJ>(r.captionSavedBitmap));
+        DeleteDC(static_cast<HDC>(r.captionStrip));
+        DeleteObject(static_cast<HGDIOBJ>(r.captionBitmap));
+        r.captionStrip = r.captionSavedBitmap = r.captionBitmap = nullptr;
+    }
+    if (r.statusSurface) {
+        SelectObject(static_cast<HDC>(r.statusSurface), static_cast<HGDIOBJ>(r.statusSavedBitmap));
+        DeleteDC(static_cast<HDC>(r.statusSurface));
+        DeleteObject(static_cast<HGDIOBJ>(r.statusBitmap));
+        r.statusSurface = r.statusSavedBitmap = r.statusBitmap = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- object
 
 WindowSkin::WindowSkin() {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);
     clickThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&ClickEntry), 2);
     clickThunkAddress_ = clickThunk_.Address();
     Skin().defaultBackColour = GetSysColor(COLOR_BTNFACE);
+    Skin().backgroundColour = Skin().defaultBackColour;
 }
 
 WindowSkin::~WindowSkin() {
+    // The decoded pictures are GDI+ objects: they go before GDI+ does.
+    ReleaseDecodedPictures();
     if (Skin().appIcon) DestroyIcon(static_cast<HICON>(Skin().appIcon));
     Skin().appIcon = nullptr;
     uintptr_t token = Skin().gdipToken;
     GdipShutdown(&token);
 }
 
-intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    return DefWindowProcW(static_cast<HWND>(hwnd), msg, wparam, lparam);
+void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
+    if (!window || FindSkinnedWindow(window)) return;
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    RECT client{};
+    GetClientRect(window, &client);
+    frameBorder_ = 3;
+
+    auto rec = std::make_unique<SkinnedWindow>();
+    SkinnedWindow& r = *rec;
+    r.window = window;
+    r.captionHeight = o.captionHeight < 25 ? 25 : o.captionHeight;
+    r.helpButton = o.helpButton;
+    r.menuButton = o.menuButton;
+    r.hasMinimizeBox = (style & WS_MINIMIZEBOX) ? 1 : 0;
+    r.hasMaximizeBox = (style & WS_MAXIMIZEBOX) ? 1 : 0;
+    r.hasCloseButton = 1;
+    r.interactive = o.interactive;
+    r.resizable = o.resizable;
+    r.showTitle = o.showTitle;
+    r.captionGloss = o.captionGloss;
+    r.ownImageMode = o.ownImageMode.value_or(Skin().backgroundMode);
+    r.minTrackWidth = 200;
+    r.minTrackHeight = 150;
+    r.maxTrackWidth = GetSystemMetrics(SM_CXSCREEN);
+    r.maxTrackHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (!o.ownImage.empty()) SetOwnImage(r, o.ownImage, r.ownImageMode);
+
+    r.titleColour = 0xFFFFFF;
+    r.titleHaloColour = 0x808080;
+    r.titleFontName = "宋体";
+    r.titleFontSize = 12;
+    r.titleBold = 1;
+
+    if (r.helpButton) r.captionButtons.push_back(MakeButton(kKindHelp, "帮助", embedded::kCaptionHelp));
+    if (r.menuButton) r.captionButtons.push_back(MakeButton(kKindMenu, "主菜单", embedded::kCaptionMenu));
+    if (r.hasMinimizeBox) r.captionButtons.push_back(MakeButton(kKindMinimize, "最小化", embedded::kCaptionMinimize));
+    if (r.hasMaximizeBox) {
+        r.captionButtons.push_back(MakeButton(kKindMaximize, "最大化", embedded::kCaptionMaximize));
+        r.captionButtons.back().secondImage = BlobBytes(embedded::kCaptionRestore);
+    }
+    r.captionButtons.push_back(MakeButton(kKindClose, "关闭", embedded::kCaptionClose));
+    UpdateButtonsWidth(r);
+    r.buttonsHeight = kCaptionButtonsHeight;
+    r.buttonsTop = 0;
+    r.buttonsLeft = client.right - frameBorder_ - r.buttonsWidth - 2;
+
+    SetWindowLongPtrW(window, GWL_STYLE, style | WS_SYSMENU);
+
+    Skin().skinnedWindows.push_back(std::move(rec));
+    const int n = static_cast<int>(Skin().skinnedWindows.size());
+
+    r.toolTips.Create(window);
+    for (size_t i = 0; i < r.captionButtons.size(); ++i)
+        r.toolTips.AddTool({}, r.captionButtons[i].tooltip, static_cast<int>(i) + 1);
+    LayoutCaptionButtons(n);
+
+    if (o.statusHeight > 0) {
+        SetStatusBar(n, o.statusHeight, o.statusItems ? &*o.statusItems : nullptr);
+        r.statusTextColour = 0;
+        r.statusHaloColour = 0xFFFFFF;
+        r.statusFontName = "宋体";
+        r.statusFontSize = 12;
+    }
+    LayoutStatusBar(n);
+    // The control installers of the child-control skins run over the window's children here
+    // once they exist; until then the children keep their own look.
+    r.needsRender = 1;
+
+    r.previousProc = reinterpret_cast<void*>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, static_cast<LONG_PTR>(windowProcThunk_.Address())));
+    SetPropW(window, L"Hw_hProc", static_cast<HANDLE>(r.previousProc));
+    SetPropW(window, L"Hw_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
 }
 
-intptr_t WindowSkin::ClickCaptionButton(void*, int) { return 0; }
+bool WindowSkin::AddCaptionButton(HWND window, const Bytes& image, const std::string& tooltip,
+                                  HandlerAddress handler) {
+    const int n = FindSkinnedWindow(window);
+    SkinnedWindow* r = Record(n);
+    if (!r) return false;
+    CaptionButton b;
+    b.kind = kKindCustom;
+    b.image = image;
+    b.tooltip = tooltip;
+    b.handler = handler;
+    r->captionButtons.insert(r->captionButtons.begin(), std::move(b));
+    r->buttonsWidth += 27;
+    r->toolTips.AddTool({}, tooltip, static_cast<int>(r->captionButtons.size()));
+    LayoutCaptionButtons(n);
+    return true;
+}
+
+bool WindowSkin::SetTitleStyle(HWND window, std::optional<std::string> fontName, std::optional<int> fontSize,
+                               std::optional<uint32_t> colour, std::optional<uint32_t> haloColour,
+                               std::optional<int> bold) {
+    const int n = FindSkinnedWindow(window);
+    SkinnedWindow* r = Record(n);
+    if (!r) return false;
+    if (fontName) r->titleFontName = *fontName;
+    if (fontSize) r->titleFontSize = *fontSize;
+    if (colour) r->titleColour = *colour;
+    if (haloColour) r->titleHaloColour = *haloColour;
+    if (bold) r->titleBold = *bold;
+    PaintTitle(n);
+    return true;
+}
+
+bool WindowSkin::SetWindowBackground(HWND window, const Bytes& image, std::optional<int> mode) {
+    SkinnedWindow* r = RecordOf(window);
+    if (!r || image.empty()) return false;
+    SetOwnImage(*r, image, mode.value_or(r->ownImageMode));
+    r->needsRender = 1;
+    InvalidateRect(window, nullptr, FALSE);
+    return true;
+}
+
+void WindowSkin::SetBackground(const BackgroundOptions& o) {
+    SkinGlobals& s = Skin();
+    const int32_t skinColour = o.skinColour.value_or(0xDDCA22);
+    if (skinColour != -1) s.skinColour = static_cast<uint32_t>(skinColour);
+    if (o.bytes.empty() && !o.backgroundColour && o.path.empty()) return;
+    if (!o.path.empty() || !o.bytes.empty()) {
+        s.backgroundColour = o.backgroundColour ? *o.backgroundColour : AverageColour(o.bytes, o.path) & 0xFFFFFF;
+        if (skinColour == -1) s.skinColour = s.backgroundColour;
+        s.backgroundMode = o.mode.value_or(4);
+        if (s.backgroundMode == 0 || s.backgroundMode == 1) {
+            s.backgroundImage = EdgeFade(o.bytes, o.path, -1, s.backgroundColour, s.backgroundMode == 1);
+        } else if (!o.path.empty()) {
+            GdipImage image;
+            image.LoadFromFileW(Wide(o.path));
+            s.backgroundImage = image.IsEmpty() ? Bytes{} : image.SaveToBytes(kGdipFormatPng);
+        } else {
+            s.backgroundImage = o.bytes;
+        }
+    } else {
+        s.backgroundImage.clear();
+        s.backgroundColour = *o.backgroundColour;
+        if (skinColour == -1) s.skinColour = s.backgroundColour;
+    }
+    s.decodedBackground.reset();
+
+    for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
+        SkinnedWindow& r = *s.skinnedWindows[i];
+        HWND w = static_cast<HWND>(r.window);
+        if (!IsWindowVisible(w)) continue;
+        Render(static_cast<int>(i) + 1, nullptr, false);
+        InvalidateRect(w, nullptr, FALSE);
+        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
+        for (void* h : r.headers) InvalidateRect(static_cast<HWND>(h), nullptr, FALSE);
+    }
+}
+
+void WindowSkin::SetChildOptions(int skinChildren, std::optional<int> overlayAlpha, std::optional<int> styleOption) {
+    SkinGlobals& s = Skin();
+    s.skinChildControls = skinChildren;
+    s.overlayAlpha = overlayAlpha.value_or(160);
+    s.childStyleOption = styleOption.value_or(1);
+    s.transparentChildren = overlayAlpha ? 1 : 0;
+}
+
+void WindowSkin::LayoutDockedChildren(int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    RECT c{};
+    GetClientRect(static_cast<HWND>(r->window), &c);
+    for (const DockedChild& d : r->dockedChildren)
+        MoveWindow(static_cast<HWND>(d.window), 2, d.top, c.right - 4, c.bottom - d.top - r->statusHeight - 3, TRUE);
+}
+
+void WindowSkin::SetControlTextColour(HWND control, uint32_t colour) {
+    if (!control) return;
+    if (ClassNameOf(control) == "ComboBox") {
+        control = FindWindowExW(control, nullptr, L"Edit", nullptr);
+        if (!control) return;
+    }
+    SetPropW(control, L"Kj_Ztys", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(colour)));
+}
+
+uint32_t WindowSkin::GetBackgroundColour() const { return Skin().backgroundColour; }
+
+RECT WindowSkin::GetCaptionButtonsRect(HWND window) {
+    SkinnedWindow* r = RecordOf(window);
+    if (!r) return RECT{};
+    return RECT{r->buttonsLeft, r->buttonsTop, r->buttonsLeft + r->buttonsWidth, r->buttonsTop + r->buttonsHeight};
+}
+
+void WindowSkin::SetHelpHandler(HWND window, HandlerAddress routine) {
+    if (SkinnedWindow* r = RecordOf(window)) r->helpHandler = routine;
+}
+
+void WindowSkin::SetMenuHandler(HWND window, HandlerAddress routine) {
+    if (SkinnedWindow* r = RecordOf(window)) r->menuHandler = routine;
+}
+
+bool WindowSkin::SetCaptionButtonImages(HWND window, std::optional<Bytes> minimise, std::optional<Bytes> maximise,
+                                        std::optional<Bytes> restore, std::optional<Bytes> close) {
+    const int n = FindSkinnedWindow(window);
+    SkinnedWindow* r = Record(n);
+    if (!r || r->captionButtons.empty()) return false;
+    auto& b = r->captionButtons;
+    const int count = static_cast<int>(b.size());
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    auto set = [&](int i, const std::optional<Bytes>& first, const std::optional<Bytes>* second) {
+        if (i < 1 || i > count) return;
+        if (first) {
+            b[i - 1].image = *first;
+            b[i - 1].decoded.reset();
+        }
+        if (second && *second) {
+            b[i - 1].secondImage = **second;
+            b[i - 1].decodedSecond.reset();
+        }
+    };
+    const bool minBox = style & WS_MINIMIZEBOX, maxBox = style & WS_MAXIMIZEBOX;
+    if (minBox && maxBox) {
+        set(count - 1, maximise, &restore);
+        set(count - 2, minimise, nullptr);
+    } else if (maxBox) {
+        set(count - 1, maximise, &restore);
+    } else if (minBox) {
+        set(count - 1, minimise, nullptr);
+    }
+    set(count, close, nullptr);
+    for (int i = 1; i <= count; ++i) PaintCaptionButton(n, i);
+    return true;
+}
+
+// ---------------------------------------------------------------- removal
+
+void WindowSkin::RemoveRecord(HWND w) {
+    auto& t = Skin().skinnedWindows;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i]->window != w) continue;
+        SkinnedWindow& r = *t[i];
+        for (void* e : r.editBoxes) {
+            HWND edit = static_cast<HWND>(e);
+            if (HANDLE h = GetPropW(edit, L"Kj_wtjb")) DeleteObject(h);
+            if (HANDLE h = GetPropW(edit, L"Kj_dxjb")) DeleteObject(h);
+        }
+        ReleaseRecordSurfaces(r);
+        RemovePropW(w, L"Ck_Ycjdx");
+        RemovePropW(w, L"Ck_wtjbdx");
+        t.erase(t.begin() + static_cast<ptrdiff_t>(i));
+        break;
+    }
+    for (size_t j = 0; j < t.size(); ++j) {
+        SkinnedWindow& r = *t[j];
+        HANDLE number = reinterpret_cast<HANDLE>(static_cast<intptr_t>(j + 1));
+        SetPropW(static_cast<HWND>(r.window), L"Hw_lbID", number);
+        for (auto* list : {&r.listControls, &r.pushButtons, &r.editBoxes, &r.comboEdits, &r.headers, &r.upDowns,
+                           &r.trackBars, &r.progressBars, &r.panels})
+            for (void* c : *list) SetPropW(static_cast<HWND>(c), L"Hw_FuID", number);
+        for (auto& p : r.colourPanels) SetPropW(static_cast<HWND>(p.window), L"Kj_FuID", number);
+    }
+}
+
+// ---------------------------------------------------------------- the main window
+
+void SkinMainWindow(WindowSkin& skin, HWND window) {
+    ApplyOptions o;
+    o.captionHeight = 110;
+    o.interactive = 1;
+    o.resizable = 0;
+    o.helpButton = 0;
+    o.menuButton = 0;
+    o.showTitle = 1;
+    o.captionGloss = 1;
+    o.statusHeight = 25;
+    skin.Apply(window, o);
+    BackgroundOptions b;
+    b.bytes = BlobBytes(embedded::kMainBackground);
+    b.skinColour = 0x51AE51;
+    b.mode = 0;
+    skin.SetBackground(b);
+}
 
 }  // namespace jc

@@ -1,10 +1,44 @@
-// The window skin: custom frame, caption bar and status bar for top-level windows.
+// The window skin: custom frame, caption bar and status bar for top-level windows. One object
+// serves every skinned window; each has a SkinnedWindow record in the program-wide table,
+// named by its number (from 1) or by its window.
 #pragma once
-#include <cstdint>
+#include <windows.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skin/SkinnedWindow.h"
 #include "win/MethodThunk.h"
 
 namespace jc {
+
+class GdipGraphics;
+
+using Bytes = std::vector<uint8_t>;
+
+struct ApplyOptions {
+    int captionHeight = 25;
+    int interactive = 1;
+    int resizable = 1;
+    int helpButton = 0;
+    int menuButton = 0;
+    int showTitle = 1;
+    int captionGloss = 0;
+    int statusHeight = 0;
+    std::optional<std::vector<StatusItem>> statusItems;
+    Bytes ownImage;
+    std::optional<int> ownImageMode;  // default: the shared background mode
+};
+
+struct BackgroundOptions {
+    std::string path;  // GBK file path; "" = none
+    Bytes bytes;
+    std::optional<uint32_t> backgroundColour;
+    std::optional<int32_t> skinColour;  // -1: take the base colour; none: 0xDDCA22
+    std::optional<int> mode;            // default 4
+};
 
 class WindowSkin {
 public:
@@ -16,17 +50,89 @@ public:
     WindowSkin(const WindowSkin&) = delete;
     WindowSkin& operator=(const WindowSkin&) = delete;
 
+    // ---- object, records and options
     virtual intptr_t WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
-    virtual intptr_t ClickCaptionButton(void* hwnd, int button);
+    // N = record number, button from 1.
+    virtual intptr_t ClickCaptionButton(intptr_t n, intptr_t button);
+    void Apply(HWND window, const ApplyOptions& options = {});
+    bool AddCaptionButton(HWND window, const Bytes& image, const std::string& tooltip, HandlerAddress handler);
+    bool SetTitleStyle(HWND window, std::optional<std::string> fontName = {}, std::optional<int> fontSize = {},
+                       std::optional<uint32_t> colour = {}, std::optional<uint32_t> haloColour = {},
+                       std::optional<int> bold = {});
+    bool SetWindowBackground(HWND window, const Bytes& image, std::optional<int> mode = {});
+    void SetBackground(const BackgroundOptions& options = {});
+    void SetChildOptions(int skinChildren, std::optional<int> overlayAlpha = {}, std::optional<int> styleOption = {});
 
+    // ---- rendering (record number N)
+    void Render(int n, HDC dc, bool present);
+    void Present(int n, HDC dc);
+    void PaintBackground(GdipGraphics& g, int n);
+    void PaintBorder(int n, GdipGraphics& g);
+
+    // ---- caption bar and status bar
+    void PaintButtonSeparators(int n, int i, GdipGraphics& g);
+    void RestoreCaptionArea(int n, const RECT& r);
+    void RestoreStatusArea(int n, const RECT& r);
+    void PaintCaptionButton(int n, int i, GdipGraphics* g = nullptr, bool pressed = false, int hoverAlpha = 0);
+    void PaintButtonGlow(GdipGraphics& g, int n, int i, int alpha);
+    void LayoutCaptionButtons(int n);
+    int HitTestCaptionButtons(int n, int x, int y);
+    int FindMaximizeButton(int n);
+    void BeginDragOrResize(int n, LPARAM position, const RECT& client);
+    void UpdateResizeCursor(int n, LPARAM position, const RECT& client);
+    void SetHelpHandler(HWND window, HandlerAddress routine);
+    void SetMenuHandler(HWND window, HandlerAddress routine);
+    void PaintTitle(int n, GdipGraphics* g = nullptr, const std::string* text = nullptr);
+    void SetStatusBar(int n, int height, const std::vector<StatusItem>* items = nullptr);
+    void LayoutStatusBar(int n);
+    void PaintStatusItem(int n, GdipGraphics* g = nullptr, int k = 1);
+    bool SetStatusItem(HWND window, int k, const std::string& text, std::optional<Bytes> image = {},
+                       std::optional<uint32_t> colour = {});
+    bool SetStatusTextStyle(HWND window, int inverse = 1, int halo = 0, uint32_t textColour = 0,
+                            uint32_t haloColour = 0xFFFFFF, std::optional<std::string> fontName = {},
+                            std::optional<int> fontSize = {});
+    RECT GetCaptionButtonsRect(HWND window);
+    void LayoutDockedChildren(int n);
+    void SetControlTextColour(HWND control, uint32_t colour);
+    uint32_t GetBackgroundColour() const;
+    bool SetCaptionButtonImages(HWND window, std::optional<Bytes> minimise = {}, std::optional<Bytes> maximise = {},
+                                std::optional<Bytes> restore = {}, std::optional<Bytes> close = {});
+
+    // Tests watch every caption-button draw (record, button, pressed, hover alpha) through this.
+    static void SetPaintTrace(void (*trace)(int n, int button, bool pressed, int alpha));
+
+    // ---- the object's fields
+    int FrameBorder() const { return frameBorder_; }
+    int HotButton() const { return hotButton_; }
     const MethodThunk& WindowProcThunk() const { return windowProcThunk_; }
     const MethodThunk& ClickThunk() const { return clickThunk_; }
     uintptr_t ClickThunkAddress() const { return clickThunkAddress_; }
 
 private:
+    intptr_t CallPrevious(SkinnedWindow* r, HWND w, unsigned msg, uintptr_t wp, intptr_t lp);
+    void OnMouseMove(int n, HWND w, LPARAM lp);
+    void OnTimer(int n, HWND w);
+    void OnMouseLeave(int n);
+    void RemoveRecord(HWND w);
+    void DrawFades(int n, const std::vector<FadeDraw>& draws);
+
     MethodThunk windowProcThunk_;
+    int frameBorder_ = 3;
+    int hotButton_ = 0;
     MethodThunk clickThunk_;
     uintptr_t clickThunkAddress_ = 0;
 };
+
+// Record lookups. A window without a record gives 0 / nullptr.
+int FindSkinnedWindow(HWND window);
+SkinnedWindow* Record(int n);
+SkinnedWindow* RecordOf(HWND window);
+// Releases every GDI+ object the skin keeps decoded (before GDI+ shuts down).
+void ReleaseDecodedPictures();
+
+// The main window's skin: Apply with its options (caption 110, not resizable, title, gloss,
+// a 25-pixel status bar with one empty item), then SetBackground with the built-in picture,
+// skin colour 0x51AE51 and mode 0.
+void SkinMainWindow(WindowSkin& skin, HWND window);
 
 }  // namespace jc

@@ -1,0 +1,111 @@
+// The window skin's record of one skinned window, with its caption buttons and status items.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/SkinGeometry.h"
+#include "skin/ToolTipBox.h"
+
+namespace jc {
+
+class GdipBitmap;
+
+// A routine called with no arguments (standard calling convention); 0 = none.
+using HandlerAddress = uintptr_t;
+
+struct CaptionButton {
+    int drawWidth = kCaptionButtonWidth, drawHeight = kCaptionButtonHeight;
+    std::vector<uint8_t> image;        // PNG drawn in the normal state
+    std::vector<uint8_t> secondImage;  // maximise button: drawn while maximised
+    int kind = kKindCustom;
+    std::string tooltip;  // GBK
+    HandlerAddress handler = 0;
+    FloatRect hit;
+    // The images decoded once and kept until they change.
+    std::shared_ptr<GdipBitmap> decoded, decodedSecond;
+};
+
+struct StatusItem {
+    int width = -1;  // -1: up to the right end of the strip
+    std::string text;
+    std::vector<uint8_t> image;
+    uint32_t textColour = 0;
+};
+
+struct DockedChild {
+    void* window = nullptr;
+    int top = 0;
+};
+
+struct SkinnedWindow {
+    void* window = nullptr;  // HWND
+    int captionHeight = 25;
+    int helpButton = 0, menuButton = 0;
+    int hasMinimizeBox = 0, hasMaximizeBox = 0, hasCloseButton = 1;
+    int showTitle = 1, captionGloss = 0;
+    void* previousProc = nullptr;
+    std::vector<uint8_t> ownImage;
+    int ownImageMode = 0;
+    uint32_t ownColour = 0;
+    std::shared_ptr<GdipBitmap> decodedOwnImage;
+
+    std::vector<CaptionButton> captionButtons;
+    int buttonsLeft = 0, buttonsTop = 0, buttonsWidth = 0, buttonsHeight = kCaptionButtonsHeight;
+    void* captionSavedBitmap = nullptr;
+    void* captionBitmap = nullptr;
+    void* statusSavedBitmap = nullptr;
+    void* statusBitmap = nullptr;
+
+    int maximised = 0, minimised = 0;
+    int minTrackWidth = 200, minTrackHeight = 150;
+    int maxTrackWidth = 0, maxTrackHeight = 0;
+    int resizable = 1, interactive = 1;
+
+    uint32_t titleColour = 0xFFFFFF, titleHaloColour = 0x808080;
+    std::string titleFontName = "宋体";
+    int titleFontSize = 12, titleBold = 1;
+    int controlWords[2] = {0, 0};
+    HandlerAddress helpHandler = 0, menuHandler = 0;
+    ToolTipBox toolTips;
+
+    int statusHeight = 0;
+    IntRect statusStrip;
+    std::vector<StatusItem> statusItems;
+    std::vector<IntRect> statusItemRects;
+    int statusTextInverse = 0, statusTextHalo = 0;
+    uint32_t statusTextColour = 0, statusHaloColour = 0xFFFFFF;
+    std::string statusFontName = "宋体";
+    int statusFontSize = 12;
+
+    // Child controls skinned by the control installers (filled by the control skins).
+    std::vector<void*> pushButtons, editBoxes, listControls, trackBars, progressBars, comboEdits, upDowns,
+        headers, panels;
+    struct ColourPanel {
+        void* window = nullptr;
+        void* previousProc = nullptr;
+        uint32_t colour = 0;
+    };
+    std::vector<ColourPanel> colourPanels;
+
+    int needsRender = 0;
+    void* backBuffer = nullptr;     // HDC
+    void* backSavedObject = nullptr;  // what the back buffer held when first made ("Ck_Ycjdx")
+    void* backBitmap = nullptr;       // its current bitmap ("Ck_wtjbdx")
+    void* backBits = nullptr;         // the current bitmap's pixels (top-down 32-bit rows)
+    int backWidth = 0, backHeight = 0;
+    void* captionStrip = nullptr;   // HDC
+    void* statusSurface = nullptr;  // HDC
+    void* previousChildUnderPointer = nullptr;
+    void* childUnderPointer = nullptr;
+    std::vector<DockedChild> dockedChildren;
+    int pointerInside = 0;
+    HoverFade fade;  // fade-in, fade-out and the record's hot caption button (fade.hot)
+    int animating = 0;
+};
+
+// Releases the record's back buffer, caption strip and status strip surface (GDI only).
+void ReleaseRecordSurfaces(SkinnedWindow& r);
+
+}  // namespace jc

@@ -1,0 +1,509 @@
+// Rendering of skinned windows: back buffer, background, border, presenting, and the caption
+// bar and status bar drawing.
+#include <windows.h>
+
+#include "gdip/GdipBitmap.h"
+#include "gdip/GdipBrush.h"
+#include "gdip/GdipFont.h"
+#include "gdip/GdipGraphics.h"
+#include "gdip/GdipGraphicsPath.h"
+#include "gdip/GdipPen.h"
+#include "gdip/GdipStringFormat.h"
+#include "skin/SkinGlobals.h"
+#include "skin/SkinRoutines.h"
+#include "skin/WindowSkin.h"
+#include "win/Gbk.h"
+
+namespace jc {
+
+namespace {
+void (*g_paintTrace)(int, int, bool, int) = nullptr;
+
+RECT ClientOf(const SkinnedWindow& r) {
+    RECT c{};
+    GetClientRect(static_cast<HWND>(r.window), &c);
+    return c;
+}
+
+// A picture decoded once; later calls give the same bitmap until the cache is reset.
+GdipBitmap* Decoded(std::shared_ptr<GdipBitmap>& cache, const std::vector<uint8_t>& bytes) {
+    if (!cache) {
+        if (bytes.empty()) return nullptr;
+        auto b = std::make_shared<GdipBitmap>();
+        if (!b->LoadFromBytes(bytes)) return nullptr;
+        cache = std::move(b);
+    }
+    return cache.get();
+}
+
+// (Re)makes a memory surface of w x h holding the pixels of the back buffer at (sx, sy).
+void RemakeStrip(HDC back, void*& dc, void*& saved, void*& bitmap, int sx, int sy, int w, int h) {
+    if (dc) {
+        SelectObject(static_cast<HDC>(dc), static_cast<HGDIOBJ>(saved));
+        DeleteObject(static_cast<HGDIOBJ>(bitmap));
+        DeleteDC(static_cast<HDC>(dc));
+        dc = saved = bitmap = nullptr;
+    }
+    if (w <= 0 || h <= 0) return;
+    HDC m = CreateCompatibleDC(back);
+    HBITMAP b = CreateCompatibleBitmap(back, w, h);
+    saved = SelectObject(m, b);
+    dc = m;
+    bitmap = b;
+    BitBlt(m, 0, 0, w, h, back, sx, sy, SRCCOPY);
+}
+
+// Copies a rectangle of the back buffer onto the window.
+void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
+    HWND win = static_cast<HWND>(r.window);
+    HDC dc = GetDC(win);
+    BitBlt(dc, x, y, w, h, static_cast<HDC>(r.backBuffer), x, y, SRCCOPY);
+    ReleaseDC(win, dc);
+}
+
+void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float y, float w, float h, float gy0,
+                  float gy1, uint32_t from, uint32_t to) {
+    GdipLinearGradientBrush brush;
+    brush.CreateLineBrush({x, gy0}, {x, gy1}, from, to);
+    if (path) g.FillPath(brush, *path);
+    else g.FillRectangle(brush, x, y, w, h);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- render pipeline
+
+void WindowSkin::Render(int n, HDC dc, bool present) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    HWND w = static_cast<HWND>(r->window);
+    const RECT c = ClientOf(*r);
+    const int W = c.right, H = c.bottom;
+    if (W <= 0 || H <= 0) return;
+
+    // The window's shape: only when the size changed, as a new region makes the system
+    // repaint and reshape the whole window.
+    if (W != r->backWidth || H != r->backHeight || !r->backBuffer) {
+        SetWindowRgn(w, nullptr, FALSE);
+        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+        // The system owns the region once it is set.
+        SetWindowRgn(w, CreateRoundRectRgn(0, 0, W + 1, H + 1, 5, 5), TRUE);
+    }
+
+    if (!r->backBuffer) r->backBuffer = CreateCompatibleDC(nullptr);
+    HDC back = static_cast<HDC>(r->backBuffer);
+    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(back, bmp);
+        if (!r->backSavedObject) {
+            r->backSavedObject = old;
+            SetPropW(w, L"Ck_Ycjdx", old);
+        } else {
+            DeleteObject(old);
+        }
+        r->backBitmap = bmp;
+        r->backBits = bits;
+        r->backWidth = W;
+        r->backHeight = H;
+        SetPropW(w, L"Ck_wtjbdx", bmp);
+    }
+
+    {
+        GdipGraphics g;
+        g.CreateFromHDC(back);
+        PaintBackground(g, n);
+        if (r->interactive) {
+            PaintBorder(n, g);
+            g.Flush();
+            RemakeStrip(back, r->captionStrip, r->captionSavedBitmap, r->captionBitmap, 0, 0, W, r->captionHeight);
+        }
+        g.Flush();
+        RemakeStrip(back, r->statusSurface, r->statusSavedBitmap, r->statusBitmap, r->statusStrip.x,
+                    r->statusStrip.y, r->statusHeight > 0 ? r->statusStrip.width : 0, r->statusHeight);
+        if (r->interactive) {
+            if (r->showTitle) PaintTitle(n, &g);
+            for (int i = 1; i <= static_cast<int>(r->captionButtons.size()); ++i) PaintCaptionButton(n, i, &g);
+        }
+        if (r->statusHeight > 0)
+            for (int i = 1; i <= static_cast<int>(r->statusItems.size()); ++i) PaintStatusItem(n, &g, i);
+        g.Flush();
+    }
+
+    if (present) {
+        if (dc) ReleaseDC(w, dc);
+        HDC target = ClippedWindowDC(w);
+        BitBlt(target, 0, 0, W, H, back, 0, 0, SRCCOPY);
+        ReleaseDC(w, target);
+        r->needsRender = 0;
+        if (!Skin().firstLayoutPending) {
+            for (void* lc : r->listControls) {
+                InvalidateRect(static_cast<HWND>(lc), nullptr, TRUE);
+                InvalidateVisibleChildren(static_cast<HWND>(lc));
+            }
+            for (auto* list : {&r->comboEdits, &r->editBoxes})
+                for (void* h : *list) InvalidateRect(static_cast<HWND>(h), nullptr, TRUE);
+            for (auto* list : {&r->pushButtons, &r->trackBars, &r->progressBars, &r->upDowns})
+                for (void* h : *list) InvalidateRect(static_cast<HWND>(h), nullptr, FALSE);
+        }
+    } else {
+        r->needsRender = 0;
+    }
+}
+
+void WindowSkin::Present(int n, HDC dc) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    HWND w = static_cast<HWND>(r->window);
+    const bool own = dc == nullptr;
+    HDC target = ClippedWindowDC(w, dc);
+    if (r->backBuffer) {
+        RECT wr{};
+        GetWindowRect(w, &wr);
+        BitBlt(target, 0, 0, wr.right - wr.left, wr.bottom - wr.top, static_cast<HDC>(r->backBuffer), 0, 0, SRCCOPY);
+    }
+    // A paint DC is given back by EndPaint; only a DC taken here is released here.
+    if (own) ReleaseDC(w, target);
+}
+
+void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    SkinGlobals& s = Skin();
+    const RECT c = ClientOf(*r);
+    const float W = static_cast<float>(c.right), H = static_cast<float>(c.bottom);
+    g.Clear(ToArgb(0xFF00FF, 0));
+    GdipGraphicsPath path;
+    path.CreatePath();
+    RoundRectPath(path, 0, 0, W, H, 4);
+    g.SetClipPath(path);
+    const bool own = !r->ownImage.empty();
+    GdipSolidBrush base;
+    base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
+    g.FillPath(base, path);
+
+    GdipBitmap* image = own ? Decoded(r->decodedOwnImage, r->ownImage) : Decoded(s.decodedBackground, s.backgroundImage);
+    if (image) {
+        const int mode = own ? r->ownImageMode : s.backgroundMode;
+        const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());
+        switch (mode) {
+            case 0: g.DrawImageRect(*image, 0, 0, iw, ih); break;
+            case 1: g.DrawImageRect(*image, W - iw, 0, iw, ih); break;
+            case 2: g.DrawImageRect(*image, (W - iw) / 2, (H - ih) / 2, iw, ih); break;
+            case 3: g.DrawImageRect(*image, 0, 0, W, H); break;
+            case 4: {
+                // Tiles of natural size, every second one mirrored left to right, so that the
+                // seams match. Mirroring a copy per tile costs little: the source is decoded.
+                GdipImage mirrored;
+                for (const Tile& t : MirroredTiles(c.right, static_cast<int>(iw))) {
+                    if (t.x >= c.right) break;  // the loop's last tile lies wholly outside
+                    if (t.mirrored) {
+                        if (mirrored.IsEmpty()) {
+                            image->Clone(mirrored);
+                            mirrored.RotateFlip(gdip::kRotateNoneFlipX);
+                        }
+                        g.DrawImageRect(mirrored, static_cast<float>(t.x), 0, iw, ih);
+                    } else {
+                        g.DrawImageRect(*image, static_cast<float>(t.x), 0, iw, ih);
+                    }
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    if (r->captionGloss) {
+        GdipLinearGradientBrush gloss;
+        gloss.CreateLineBrush({0, 0}, {0, static_cast<float>(r->captionHeight)}, ToArgb(0xFFFFFF, 150),
+                              ToArgb(0xFFFFFF, 0));
+        g.FillRectangle(gloss, 0, 0, W, static_cast<float>(r->captionHeight));
+    }
+}
+
+void WindowSkin::PaintBorder(int n, GdipGraphics& g) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    const RECT c = ClientOf(*r);
+    const float W = static_cast<float>(c.right), H = static_cast<float>(c.bottom);
+    GdipPen dark;
+    dark.CreatePen1(ToArgb(0x000000, 180), 1, gdip::kUnitWorld);
+    GdipGraphicsPath outer;
+    outer.CreatePath();
+    RoundRectPath(outer, 0, 0, W - 1, H - 1, 7);
+    g.DrawPath(dark, outer);
+    GdipPen light;
+    light.CreatePen1(ToArgb(0xFFFFFF, 180), 1, gdip::kUnitWorld);
+    GdipGraphicsPath inner;
+    inner.CreatePath();
+    RoundRectPath(inner, 1, 1, W - 3, H - 3, 6);
+    g.DrawPath(light, inner);
+}
+
+// ---------------------------------------------------------------- caption bar
+
+void WindowSkin::RestoreCaptionArea(int n, const RECT& a) {
+    SkinnedWindow* r = Record(n);
+    if (!r || !r->captionStrip || !r->backBuffer) return;
+    BitBlt(static_cast<HDC>(r->backBuffer), a.left, a.top, a.right - a.left, a.bottom - a.top,
+           static_cast<HDC>(r->captionStrip), a.left, a.top, SRCCOPY);
+}
+
+void WindowSkin::RestoreStatusArea(int n, const RECT& a) {
+    SkinnedWindow* r = Record(n);
+    if (!r || !r->statusSurface || !r->backBuffer) return;
+    BitBlt(static_cast<HDC>(r->backBuffer), a.left, a.top, a.right - a.left, a.bottom - a.top,
+           static_cast<HDC>(r->statusSurface), a.left - r->statusStrip.x, a.top - r->statusStrip.y, SRCCOPY);
+}
+
+void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
+    SkinnedWindow* r = Record(n);
+    if (!r || i < 1 || i > static_cast<int>(r->captionButtons.size())) return;
+    const float t = static_cast<float>(r->buttonsTop), c = static_cast<float>(r->buttonsHeight);
+    auto line = [&](int button, int alpha) {
+        const float s = static_cast<float>(static_cast<int>(r->captionButtons[button - 1].hit.x - 2));
+        GdipLinearGradientBrush brush;
+        brush.CreateLineBrush({s, t}, {s, t + c - 3}, ToArgb(0, alpha), ToArgb(0, 0));
+        GdipPen pen;
+        pen.CreatePen2(brush, 1, gdip::kUnitWorld);
+        g.DrawLine(pen, s, t + 1, s, t + c - 4);
+    };
+    line(i, i == 1 ? 100 : 60);
+    if (i < static_cast<int>(r->captionButtons.size())) line(i + 1, 60);
+}
+
+void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrace = trace; }
+
+void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pressed, int alpha) {
+    SkinnedWindow* r = Record(n);
+    if (!r || !r->backBuffer || i < 1 || i > static_cast<int>(r->captionButtons.size())) return;
+    if (g_paintTrace) g_paintTrace(n, i, pressed, alpha);
+    CaptionButton& b = r->captionButtons[i - 1];
+    const int x = static_cast<int>(b.hit.x - 1), y = r->buttonsTop + 1, w = b.drawWidth, h = b.drawHeight;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
+                fh = static_cast<float>(h);
+    auto imageOf = [&](CaptionButton& button) {
+        const bool second = button.kind == kKindMaximize && r->maximised && !button.secondImage.empty();
+        return second ? Decoded(button.decodedSecond, button.secondImage) : Decoded(button.decoded, button.image);
+    };
+
+    if (pressed) {
+        GdipGraphics g;
+        g.CreateFromHDC(static_cast<HDC>(r->backBuffer));
+        RestoreCaptionArea(n, RECT{x, y, x + w, y + h});
+        GdipGraphicsPath path;
+        path.CreatePath();
+        if (b.kind == kKindClose) TopRightRoundPath(path, fx, fy, fw, fh, 5);
+        else path.AddPathRectangle(fx, fy, fw, fh);
+        if (b.kind == kKindClose)
+            FillVertical(g, &path, fx, fy, fw, fh, fy, fy + fh, ToArgb(0x0000FF, 255), ToArgb(0xFFFFFF, 30));
+        else
+            FillVertical(g, &path, fx, fy, fw, fh, fy, fy + fh, ToArgb(0, 80), ToArgb(0xFFFFFF, 5));
+        // The pressed face shows the image of the button the object's hot button names.
+        const int hot = hotButton_ >= 1 && hotButton_ <= static_cast<int>(r->captionButtons.size()) ? hotButton_ : i;
+        if (GdipBitmap* img = imageOf(r->captionButtons[hot - 1])) g.DrawImageRect(*img, fx, fy, fw - 1, fh);
+        g.Flush();
+        ShowArea(*r, x, y, w, h);
+        return;
+    }
+
+    GdipGraphics own;
+    GdipGraphics* g = given;
+    if (!g) {
+        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
+        own.SetSmoothingMode(gdip::kSmoothingModeAntiAlias);
+        g = &own;
+    }
+    PaintButtonGlow(*g, n, i, alpha);
+    FillVertical(*g, nullptr, fx - 1, fy, fw + 1, fh - 1, fy, fy + fh, ToArgb(0xFFFFFF, 50), ToArgb(0, 0));
+    if (GdipBitmap* img = imageOf(b)) g->DrawImageRect(*img, fx, fy, fw, fh);
+    PaintButtonSeparators(n, i, *g);
+    if (!given) {
+        own.Flush();
+        ShowArea(*r, x, y, w, h);
+    }
+}
+
+void WindowSkin::PaintButtonGlow(GdipGraphics& g, int n, int i, int a) {
+    SkinnedWindow* r = Record(n);
+    if (!r || i < 1 || i > static_cast<int>(r->captionButtons.size())) return;
+    const CaptionButton& b = r->captionButtons[i - 1];
+    const int x = static_cast<int>(b.hit.x - 1), y = static_cast<int>(b.hit.y), w = b.drawWidth, h = b.drawHeight;
+    g.Flush();
+    RestoreCaptionArea(n, RECT{x - 1, y, x - 1 + w + 2, y + h + 1});
+    if (a <= 0) return;  // alpha 0 leaves no visible glow: the restored face is the resting one
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
+                fh = static_cast<float>(h);
+    const bool close = b.kind == kKindClose;
+    GdipGraphicsPath top;
+    top.CreatePath();
+    TopRoundPath(top, fx, fy, fw, fh, 1);
+    FillVertical(g, &top, fx, fy, fw, fh, fy, fy + fh, ToArgb(0, a / 5), ToArgb(0xFFFFFF, 0));
+    if (close) {
+        GdipGraphicsPath shape;
+        shape.CreatePath();
+        TopRightRoundPath(shape, fx, fy, fw, fh, 5);
+        FillVertical(g, &shape, fx, fy, fw, fh, fy, fy + fh, ToArgb(0x0000FF, a), ToArgb(0xFFFFFF, 0));
+    } else {
+        FillVertical(g, &top, fx, fy, fw, fh, fy, fy + fh, ToArgb(Skin().skinColour, a), ToArgb(0xFFFFFF, 0));
+    }
+    GdipGraphicsPath highlight;
+    highlight.CreatePath();
+    const float hh = static_cast<float>(static_cast<int>(0.8 * h));
+    if (close) TopRightRoundPath(highlight, fx, fy, fw - 1, hh, 5);
+    else TopRoundPath(highlight, fx, fy, fw - 1, hh, 1);
+    GdipLinearGradientBrush brush;
+    brush.CreateLineBrush({fx, fy}, {fx, fy + fh}, ToArgb(0xFFFFFF, static_cast<int>(0.8 * a)), ToArgb(0xFFFFFF, 0));
+    GdipPen pen;
+    pen.CreatePen2(brush, 1, gdip::kUnitWorld);
+    g.DrawPath(pen, highlight);
+}
+
+void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text) {
+    SkinnedWindow* r = Record(n);
+    if (!r || !r->backBuffer) return;
+    const RECT c = ClientOf(*r);
+    const int b = frameBorder_;
+    const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b);
+    // The restored area covers the icon and the whole text rectangle, so that redrawing either
+    // never lays them over their previous selves.
+    const RECT area{b + 6, b + 2, tr.x + tr.width, tr.y + tr.height};
+    GdipGraphics own;
+    GdipGraphics* g = given;
+    if (!g) {
+        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
+        RestoreCaptionArea(n, area);
+        g = &own;
+    }
+    g->Flush();
+    if (Skin().appIcon)
+        DrawIconEx(static_cast<HDC>(r->backBuffer), b + 6, b + 2, static_cast<HICON>(Skin().appIcon), 17, 17, 0,
+                   nullptr, DI_NORMAL);
+    std::string title;
+    if (text) {
+        title = *text;
+    } else {
+        wchar_t buf[512] = {};
+        const int len = GetWindowTextW(static_cast<HWND>(r->window), buf, 512);
+        title = Gbk(buf, len > 0 ? static_cast<size_t>(len) : 0);
+    }
+    TextStyle st;
+    st.fontName = r->titleFontName;
+    st.size = static_cast<float>(r->titleFontSize);
+    st.style = r->titleBold ? gdip::kFontStyleBold : gdip::kFontStyleRegular;
+    OutlinedText(*g, title,
+                 {static_cast<float>(tr.x), static_cast<float>(tr.y), static_cast<float>(tr.width),
+                  static_cast<float>(tr.height)},
+                 r->titleColour, r->titleHaloColour, 1, st);
+    if (!given) {
+        own.Flush();
+        ShowArea(*r, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    }
+}
+
+// ---------------------------------------------------------------- status bar
+
+void WindowSkin::SetStatusBar(int n, int hs, const std::vector<StatusItem>* items) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    const RECT c = ClientOf(*r);
+    const int b = frameBorder_;
+    r->statusHeight = hs;
+    r->statusStrip = StatusStripRect(c.right, c.bottom, b, hs);
+    if (items && !items->empty()) {
+        r->statusItems = *items;
+    } else {
+        r->statusItems.assign(1, StatusItem{});
+    }
+    std::vector<int> widths;
+    for (const StatusItem& it : r->statusItems) widths.push_back(it.width);
+    r->statusItemRects = StatusItemRects(widths, c.right, c.bottom, b, hs);
+}
+
+void WindowSkin::LayoutStatusBar(int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    const RECT c = ClientOf(*r);
+    const int b = frameBorder_;
+    r->statusStrip = StatusStripRect(c.right, c.bottom, b, r->statusHeight);
+    std::vector<int> widths;
+    for (const StatusItem& it : r->statusItems) widths.push_back(it.width);
+    r->statusItemRects = StatusItemRects(widths, c.right, c.bottom, b, r->statusHeight);
+}
+
+void WindowSkin::PaintStatusItem(int n, GdipGraphics* given, int k) {
+    SkinnedWindow* r = Record(n);
+    if (!r || !r->backBuffer || k < 1 || k > static_cast<int>(r->statusItems.size()) ||
+        k > static_cast<int>(r->statusItemRects.size()))
+        return;
+    const StatusItem& item = r->statusItems[k - 1];
+    const IntRect q = r->statusItemRects[k - 1];
+    GdipGraphics own;
+    GdipGraphics* g = given;
+    if (!g) {
+        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
+        RestoreStatusArea(n, RECT{q.x, q.y, q.x + q.width, q.y + q.height});
+        g = &own;
+    }
+    const float x = static_cast<float>(q.x), y = static_cast<float>(q.y), w = static_cast<float>(q.width),
+                h = static_cast<float>(q.height);
+    FillVertical(*g, nullptr, x, y, w, h, y, y + h, ToArgb(0xFFFFFF, 60), ToArgb(0xFFFFFF, 10));
+    const uint32_t colour = r->statusTextInverse ? InverseColour(Skin().backgroundColour) : item.textColour;
+    FloatRect text{x + 3, y + (h - 12) / 2, w, h};
+    if (!item.image.empty()) {
+        GdipBitmap img;
+        if (img.LoadFromBytes(item.image)) {
+            const float iw = static_cast<float>(img.GetImageWidth()), ih = static_cast<float>(img.GetImageHeight());
+            g->DrawImageRect(img, x + 2, y + (h - ih) / 2, iw, ih);
+            text = {x + iw + 3, y + (h - 12) / 2, w - iw - 3, h};
+        }
+    }
+    if (r->statusTextHalo) {
+        TextStyle st;
+        st.fontName = r->statusFontName;
+        st.size = static_cast<float>(r->statusFontSize);
+        GlowText(*g, item.text, text, r->statusTextColour, r->statusHaloColour, 4, st);
+    } else {
+        GdipFont font;
+        MakeSkinFont(font, r->statusFontName, static_cast<float>(r->statusFontSize), gdip::kFontStyleRegular,
+                     gdip::kUnitPixel);
+        GdipStringFormat format;
+        format.CreateStringFormat(0, 0);
+        format.SetStringFormatAlign(gdip::kStringAlignmentNear);
+        GdipSolidBrush brush;
+        brush.CreateSolidFill(ToArgb(colour, 255));
+        g->DrawString(item.text, font, brush, {text.x, text.y, text.width, text.height}, &format);
+    }
+    if (!given) {
+        own.Flush();
+        ShowArea(*r, q.x, q.y, q.width, q.height);
+    }
+}
+
+bool WindowSkin::SetStatusItem(HWND window, int k, const std::string& text, std::optional<Bytes> image,
+                               std::optional<uint32_t> colour) {
+    const int n = FindSkinnedWindow(window);
+    SkinnedWindow* r = Record(n);
+    if (!r || k < 1 || k > static_cast<int>(r->statusItems.size())) return false;
+    StatusItem& it = r->statusItems[k - 1];
+    it.text = text;
+    if (image) it.image = *image;
+    if (colour) it.textColour = *colour;
+    PaintStatusItem(n, nullptr, k);
+    return true;
+}
+
+bool WindowSkin::SetStatusTextStyle(HWND window, int inverse, int halo, uint32_t textColour, uint32_t haloColour,
+                                    std::optional<std::string> fontName, std::optional<int> fontSize) {
+    SkinnedWindow* r = RecordOf(window);
+    if (!r) return false;
+    r->statusTextInverse = inverse;
+    r->statusTextHalo = halo;
+    r->statusTextColour = textColour;
+    r->statusHaloColour = haloColour;
+    if (fontName) r->statusFontName = *fontName;
+    if (fontSize) r->statusFontSize = *fontSize;
+    return true;
+}
+
+}  // namespace jc

@@ -1,0 +1,591 @@
+// The window skin on real windows under Wine: records and options, the rendered pixels, the
+// caption buttons, the status bar and the frame procedure's behaviour.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "SkinTestSupport.h"
+#include "skin/MemoryTrimmer.h"
+#include "skin/SkinGlobals.h"
+#include "skin/SkinRoutines.h"
+#include "skin/WindowSkin.h"
+#include "win/Gbk.h"
+
+namespace jc::test {
+namespace {
+
+struct PaintCall {
+    int n, button;
+    bool pressed;
+    int alpha;
+};
+std::vector<PaintCall> g_paints;
+void RecordPaint(int n, int button, bool pressed, int alpha) { g_paints.push_back({n, button, pressed, alpha}); }
+
+class SkinTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Skin().firstLayoutPending = 0;
+        // A plain colour background unless a test sets a picture.
+        BackgroundOptions b;
+        b.backgroundColour = 0x664422;  // RGB 22 44 66
+        g_skin->SetBackground(b);
+        Seen().clear();
+        g_paints.clear();
+    }
+    void TearDown() override {
+        WindowSkin::SetPaintTrace(nullptr);
+        for (HWND w : windows_) DestroyWindow(w);
+        Pump();
+    }
+    HWND Window(int w, int h, DWORD style = WS_MINIMIZEBOX | WS_MAXIMIZEBOX, bool show = true,
+                const wchar_t* title = L"skin test") {
+        HWND win = MakeWindow(w, h, style, show, title);
+        windows_.push_back(win);
+        return win;
+    }
+    // Skins a window and shows its first render.
+    SkinnedWindow& Skinned(HWND w, const ApplyOptions& o = {}) {
+        g_skin->Apply(w, o);
+        SkinnedWindow* r = RecordOf(w);
+        g_skin->Render(FindSkinnedWindow(w), nullptr, true);
+        Pump();
+        return *r;
+    }
+    std::vector<HWND> windows_;
+};
+
+uint32_t Base() { return Rgb(0x664422); }
+
+// ---------------------------------------------------------------- records and options
+
+TEST_F(SkinTest, ApplyBuildsTheRecordOnceWithItsButtons) {
+    HWND both = Window(800, 300);
+    ApplyOptions o;
+    o.captionHeight = 10;
+    g_skin->Apply(both, o);
+    g_skin->Apply(both, o);  // a second Apply leaves the one record
+    ASSERT_EQ(Skin().skinnedWindows.size(), 1u);
+    SkinnedWindow* r = RecordOf(both);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->captionHeight, 25);
+    ASSERT_EQ(r->captionButtons.size(), 3u);
+    EXPECT_EQ(r->captionButtons[0].kind, kKindMinimize);
+    EXPECT_EQ(r->captionButtons[1].kind, kKindMaximize);
+    EXPECT_FALSE(r->captionButtons[1].secondImage.empty());
+    EXPECT_EQ(r->captionButtons[2].kind, kKindClose);
+    EXPECT_EQ(r->captionButtons[2].drawWidth, 38);
+    EXPECT_EQ(r->buttonsWidth, 95);
+    EXPECT_TRUE(GetWindowLongPtrW(both, GWL_STYLE) & WS_SYSMENU);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(both, L"Hw_lbID")), 1);
+    EXPECT_NE(GetPropW(both, L"Hw_hProc"), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(both, GWLP_WNDPROC), static_cast<LONG_PTR>(g_skin->WindowProcThunk().Address()));
+    EXPECT_NE(r->toolTips.WindowHandle(), nullptr);
+    EXPECT_EQ(r->needsRender, 1);
+    EXPECT_EQ(r->minTrackWidth, 200);
+    EXPECT_EQ(r->maxTrackWidth, GetSystemMetrics(SM_CXSCREEN));
+
+    HWND closeOnly = Window(300, 200, 0);
+    g_skin->Apply(closeOnly);
+    SkinnedWindow* c = RecordOf(closeOnly);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->captionButtons.size(), 1u);
+    EXPECT_EQ(c->buttonsWidth, 41);
+    EXPECT_EQ(FindSkinnedWindow(closeOnly), 2);
+}
+
+TEST_F(SkinTest, CaptionButtonGeometryAndAddedButton) {
+    HWND w = Window(800, 300);
+    SkinnedWindow& r = Skinned(w);
+    EXPECT_EQ(r.buttonsLeft, 706);
+    const float xs[] = {708, 735, 762}, widths[] = {26, 26, 40};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.captionButtons[i].hit.x, xs[i]);
+        EXPECT_EQ(r.captionButtons[i].hit.width, widths[i]);
+    }
+    const RECT rect = g_skin->GetCaptionButtonsRect(w);
+    EXPECT_EQ(rect.left, 706);
+    EXPECT_EQ(rect.right, 801);
+    EXPECT_EQ(rect.bottom, 22);
+    const int n = FindSkinnedWindow(w);
+    EXPECT_EQ(g_skin->HitTestCaptionButtons(n, 708, 10), 0);
+    EXPECT_EQ(g_skin->HitTestCaptionButtons(n, 709, 10), 1);
+    EXPECT_EQ(g_skin->HitTestCaptionButtons(n, 780, 10), 3);
+    EXPECT_EQ(g_skin->HitTestCaptionButtons(n, 780, 23), 0);
+    EXPECT_EQ(g_skin->FindMaximizeButton(n), 2);
+
+    EXPECT_TRUE(g_skin->AddCaptionButton(w, r.captionButtons[0].image, "自定义", 0));
+    EXPECT_EQ(r.captionButtons.size(), 4u);
+    EXPECT_EQ(r.captionButtons[0].kind, kKindCustom);
+    EXPECT_EQ(r.buttonsWidth, 122);
+    EXPECT_EQ(r.buttonsLeft, 706 - 27);
+    EXPECT_EQ(r.captionButtons[1].hit.x, 708);  // the old buttons keep their places
+    EXPECT_EQ(r.captionButtons[3].hit.x, 762);
+    EXPECT_EQ(g_skin->FindMaximizeButton(n), 3);
+    EXPECT_FALSE(g_skin->AddCaptionButton(nullptr, {}, "", 0));
+}
+
+TEST_F(SkinTest, RemovalRenumbersWindowsAndTheirChildren) {
+    HWND a = Window(300, 200), b = Window(300, 200), c = Window(300, 200);
+    for (HWND w : {a, b, c}) g_skin->Apply(w);
+    HWND child = CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE, 10, 40, 60, 20, c, nullptr, nullptr, nullptr);
+    HWND panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 70, 60, 20, c, nullptr, nullptr, nullptr);
+    RecordOf(c)->pushButtons.push_back(child);
+    RecordOf(c)->colourPanels.push_back({panel, nullptr, 0});
+    SetPropW(child, L"Hw_FuID", reinterpret_cast<HANDLE>(3));
+    SetPropW(panel, L"Kj_FuID", reinterpret_cast<HANDLE>(3));
+    g_skin->Render(FindSkinnedWindow(b), nullptr, true);
+    ASSERT_NE(RecordOf(b)->backBuffer, nullptr);
+
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    DestroyWindow(b);
+    Pump();
+    EXPECT_EQ(Skin().skinnedWindows.size(), 2u);
+    EXPECT_EQ(FindSkinnedWindow(b), 0);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(a, L"Hw_lbID")), 1);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(c, L"Hw_lbID")), 2);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(child, L"Hw_FuID")), 2);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(panel, L"Kj_FuID")), 2);
+    EXPECT_EQ(RecordOf(c)->window, c);
+    // The back buffer, its bitmap and the strips went with the record.
+    EXPECT_LT(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+}
+
+TEST_F(SkinTest, SetBackgroundCases) {
+    HWND w = Window(300, 200);
+    SkinnedWindow& r = Skinned(w);
+    const std::vector<uint8_t> grey = TwoColourPng(120, 60, 0x181818, 0x181818);
+
+    // No argument at all: only the accent colour goes back; nothing is rendered.
+    Skin().skinColour = 0x123456;
+    r.needsRender = 1;
+    g_skin->SetBackground();
+    EXPECT_EQ(Skin().skinColour, 0xDDCA22u);
+    EXPECT_EQ(r.needsRender, 1);
+
+    // A picture with skin colour -1: base colour = the picture's average, accent = base.
+    BackgroundOptions p;
+    p.bytes = grey;
+    p.skinColour = -1;
+    g_skin->SetBackground(p);
+    EXPECT_EQ(Skin().backgroundColour, 0x181818u);
+    EXPECT_EQ(Skin().skinColour, 0x181818u);
+    EXPECT_EQ(Skin().backgroundMode, 4);
+    EXPECT_EQ(Skin().backgroundImage, grey);  // modes other than 0 and 1 keep the bytes
+    EXPECT_EQ(r.needsRender, 0);               // visible windows were rendered
+
+    // A given background colour wins over the average.
+    p.backgroundColour = 0x0000FF;
+    p.mode = 0;
+    g_skin->SetBackground(p);
+    EXPECT_EQ(Skin().backgroundColour, 0x0000FFu);
+    EXPECT_EQ(Skin().skinColour, 0x0000FFu);
+    EXPECT_NE(Skin().backgroundImage, grey);  // mode 0: the edge-faded picture
+    EXPECT_FALSE(Skin().backgroundImage.empty());
+
+    // Only a colour: the picture goes, the mode stays, the accent is the default.
+    BackgroundOptions c;
+    c.backgroundColour = 0x445566;
+    g_skin->SetBackground(c);
+    EXPECT_TRUE(Skin().backgroundImage.empty());
+    EXPECT_EQ(Skin().backgroundMode, 0);
+    EXPECT_EQ(Skin().backgroundColour, 0x445566u);
+    EXPECT_EQ(Skin().skinColour, 0xDDCA22u);
+
+    // An own picture overrides the shared one; empty bytes are refused.
+    EXPECT_FALSE(g_skin->SetWindowBackground(w, {}));
+    EXPECT_FALSE(g_skin->SetWindowBackground(nullptr, grey));
+    EXPECT_TRUE(g_skin->SetWindowBackground(w, grey, 3));
+    EXPECT_EQ(r.ownColour & 0xFFFFFF, 0x181818u);
+    EXPECT_EQ(r.ownImageMode, 3);
+    EXPECT_EQ(r.needsRender, 1);
+}
+
+// ---------------------------------------------------------------- pixels
+
+TEST_F(SkinTest, RoundedRegionDoubleBorderAndGloss) {
+    HWND w = Window(400, 300, 0);
+    ApplyOptions o;
+    o.captionGloss = 1;
+    o.captionHeight = 40;
+    o.showTitle = 0;
+    Skinned(w, o);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(w, rgn), ERROR);
+    EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 399, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 0, 299));
+    EXPECT_TRUE(PtInRegion(rgn, 200, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 3, 3));
+    DeleteObject(rgn);
+
+    const Pixels p = Grab(w);
+    const uint32_t base = Base();
+    auto over = [](uint32_t under, int colour, int alpha) {
+        auto ch = [&](int c) { return (colour * alpha + c * (255 - alpha)) / 255; };
+        return static_cast<uint32_t>(ch(Red(under)) << 16 | ch(Green(under)) << 8 | ch(Blue(under)));
+    };
+    // Black at alpha 180 on the outer line, white at alpha 180 on the inner one.
+    for (int y : {100, 200}) {
+        EXPECT_TRUE(Near(p.at(0, y), over(base, 0, 180), 6)) << std::hex << p.at(0, y);
+        EXPECT_TRUE(Near(p.at(399, y), over(base, 0, 180), 6)) << std::hex << p.at(399, y);
+        EXPECT_TRUE(Near(p.at(1, y), over(base, 255, 180), 6)) << std::hex << p.at(1, y);
+        EXPECT_TRUE(Near(p.at(5, y), base, 2)) << std::hex << p.at(5, y);
+    }
+    EXPECT_TRUE(Near(p.at(200, 299), over(base, 0, 180), 6)) << std::hex << p.at(200, 299);
+    EXPECT_TRUE(Near(p.at(200, 298), over(base, 255, 180), 6)) << std::hex << p.at(200, 298);
+    // The gloss: white from alpha 150 at the top to 0 at the caption's foot.
+    EXPECT_TRUE(Near(p.at(200, 3), over(base, 255, 150 - 150 * 3 / 40), 8)) << std::hex << p.at(200, 3);
+    EXPECT_GT(Red(p.at(200, 10)), Red(p.at(200, 30)));
+    EXPECT_TRUE(Near(p.at(200, 45), base, 2));
+}
+
+struct ModeCase {
+    int mode;
+    int width;
+    int y;
+    // (x, expected colour) at y on a picture 100 x 60, red on the left half, blue right.
+    std::vector<std::pair<int, uint32_t>> samples;
+};
+
+TEST_F(SkinTest, EveryBackgroundMode) {
+    const uint32_t red = 0xE02010, blue = 0x1030E0;
+    const std::vector<uint8_t> picture = TwoColourPng(100, 60, red, blue);
+    const uint32_t base = Rgb(0x664422 ^ 0x442244);
+    const std::vector<ModeCase> cases = {
+        {0, 300, 20, {{10, red}, {60, blue}, {150, base}}},
+        {1, 300, 20, {{200 + 40, red}, {200 + 60, blue}, {100, base}}},
+        // Centred: the picture lies at (100, 70) in a 300 x 200 client.
+        {2, 300, 100, {{100 + 10, red}, {100 + 60, blue}, {50, base}, {250, base}}},
+        {2, 300, 20, {{150, base}}},
+        {3, 300, 150, {{60, red}, {240, blue}}},
+        // 2.5 pictures wide: plain, mirrored, plain (cut).
+        {4, 250, 20, {{10, red}, {60, blue}, {110, blue}, {160, red}, {210, red}, {245, red}}},
+        {4, 250, 100, {{10, base}, {245, base}}},
+    };
+    for (const ModeCase& c : cases) {
+        HWND w = Window(c.width, 200, 0);
+        BackgroundOptions b;
+        b.bytes = picture;
+        b.backgroundColour = 0x664422;
+        b.mode = c.mode;
+        b.skinColour = 0xDDCA22;
+        ApplyOptions o;
+        o.interactive = 0;
+        g_skin->Apply(w, o);
+        g_skin->SetBackground(b);
+        // The base colour where no picture lies; a separate colour makes that visible.
+        Skin().backgroundColour = 0x664422 ^ 0x442244;
+        g_skin->Render(FindSkinnedWindow(w), nullptr, true);
+        Pump();
+        const Pixels p = Grab(w);
+        for (const auto& s : c.samples)
+            EXPECT_TRUE(Near(p.at(s.first, c.y), s.second, 12))
+                << "mode " << c.mode << " x " << s.first << ": " << std::hex << p.at(s.first, c.y);
+        DestroyWindow(w);
+        windows_.pop_back();
+    }
+}
+
+TEST_F(SkinTest, CaptionButtonsTitleAndStatusBarPixels) {
+    HWND w = Window(800, 300, WS_MINIMIZEBOX | WS_MAXIMIZEBOX, true, L"标题Title");
+    ApplyOptions o;
+    o.statusHeight = 25;
+    o.statusItems = std::vector<StatusItem>{{100, "", {}, 0}, {-1, "", {}, 0}};
+    SkinnedWindow& r = Skinned(w, o);
+    const Pixels p = Grab(w);
+    const uint32_t base = Base();
+    // Glyphs: the minimise bar and the close X are white on their faces (faces from x - 1).
+    EXPECT_GT(Red(p.at(707 + 13, 1 + 11)), 220) << std::hex << p.at(720, 12);
+    EXPECT_GT(Red(p.at(761 + 19, 1 + 9)), 220) << std::hex << p.at(780, 10);
+    // The close face's gloss lightens its top; the row below the buttons is background.
+    EXPECT_GT(Red(p.at(761 + 3, 2)), Red(base));
+    // The title: the icon at (9, 5) and white text from (29, 8).
+    int white = 0;
+    for (int y = 8; y < 24; ++y)
+        for (int x = 29; x < 120; ++x) white += Near(p.at(x, y), 0xFFFFFF, 30);
+    EXPECT_GT(white, 20);
+    EXPECT_FALSE(Near(p.at(9 + 8, 5 + 8), base, 10));
+
+    // Status items of widths 100 and -1 in a 500-wide window.
+    HWND s = Window(500, 300, 0);
+    SkinnedWindow& sr = Skinned(s, o);
+    ASSERT_EQ(sr.statusItemRects.size(), 2u);
+    const int t = 300 - 3 - 25 - 1;
+    EXPECT_EQ(sr.statusItemRects[0], (IntRect{3, t, 100, 25}));
+    EXPECT_EQ(sr.statusItemRects[1], (IntRect{103, t, 394, 25}));
+    const Pixels q = Grab(s);
+    EXPECT_GT(Red(q.at(50, t + 1)), Red(q.at(50, t - 3)) + 10);  // white alpha 60 at the top
+    EXPECT_GT(Red(q.at(300, t + 24)), Red(base));                // still white alpha 10 at the foot
+    EXPECT_TRUE(Near(q.at(2, t + 10), q.at(2, t - 10), 3));      // left of the strip: untouched
+    (void)r;
+
+    // Inverse status text over a 0x181818 background is 0xE7E7E7.
+    BackgroundOptions dark;
+    dark.backgroundColour = 0x181818;
+    g_skin->SetBackground(dark);
+    EXPECT_TRUE(g_skin->SetStatusTextStyle(s));
+    EXPECT_TRUE(g_skin->SetStatusItem(s, 1, "状态 Status"));
+    EXPECT_FALSE(g_skin->SetStatusItem(s, 3, "x"));
+    const Pixels d = Grab(s);
+    int light = 0;
+    for (int y = t; y < t + 25; ++y)
+        for (int x = 3; x < 103; ++x) light += Near(d.at(x, y), 0xE7E7E7, 24);
+    EXPECT_GT(light, 10);
+}
+
+// ---------------------------------------------------------------- behaviour
+
+TEST_F(SkinTest, HoverFadesFromMinimiseToMaximise) {
+    HWND w = Window(800, 300);
+    Skinned(w);
+    const int n = FindSkinnedWindow(w);
+    WindowSkin::SetPaintTrace(RecordPaint);
+    const uintptr_t timer = reinterpret_cast<uintptr_t>(w);
+    SendMessageW(w, WM_MOUSEHOVER, 0, 0);
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(715, 10));
+    EXPECT_EQ(g_skin->HotButton(), 1);
+    for (int i = 0; i < 8; ++i) SendMessageW(w, WM_TIMER, timer, 0);
+    const Pixels lit = Grab(w);
+    g_paints.clear();
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(745, 10));
+    EXPECT_EQ(g_skin->HotButton(), 2);
+    for (int i = 0; i < 8; ++i) SendMessageW(w, WM_TIMER, timer, 0);
+    std::vector<int> in, out;
+    for (const PaintCall& c : g_paints) {
+        EXPECT_EQ(c.n, n);
+        EXPECT_FALSE(c.pressed);
+        (c.button == 2 ? in : out).push_back(c.alpha);
+    }
+    EXPECT_EQ(in, (std::vector<int>{30, 60, 90, 120, 150, 180, 210, 240}));
+    EXPECT_EQ(out, (std::vector<int>{210, 180, 150, 120, 90, 60, 30, 0}));
+    // On screen: the maximise face now carries the accent glow; the minimise face is back at rest.
+    const Pixels after = Grab(w);
+    const int gx = 734 + 3, gy = 3;
+    EXPECT_FALSE(Near(after.at(gx, gy), lit.at(gx, gy), 8));
+    const Pixels rest = [&] {
+        SendMessageW(w, WM_MOUSELEAVE, 0, 0);
+        for (int i = 0; i < 9; ++i) SendMessageW(w, WM_TIMER, timer, 0);
+        return Grab(w);
+    }();
+    EXPECT_TRUE(Near(rest.at(gx, gy), lit.at(gx, gy), 3));
+    EXPECT_EQ(RecordOf(w)->animating, 0);
+    EXPECT_EQ(RecordOf(w)->fade.hot, 0);
+
+    // The real 20 ms timer drives the same steps.
+    g_paints.clear();
+    SendMessageW(w, WM_MOUSEHOVER, 0, 0);
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(780, 10));
+    Pump(400);
+    std::vector<int> closeIn;
+    for (const PaintCall& c : g_paints)
+        if (c.button == 3) closeIn.push_back(c.alpha);
+    EXPECT_EQ(closeIn, (std::vector<int>{30, 60, 90, 120, 150, 180, 210, 240}));
+}
+
+TEST_F(SkinTest, PressMoveReleaseClicksTheButtonUnderThePointer) {
+    HWND w = Window(800, 300);
+    Skinned(w);
+    WindowSkin::SetPaintTrace(RecordPaint);
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(715, 10));  // on minimise
+    ASSERT_FALSE(g_paints.empty());
+    EXPECT_EQ(g_paints.back().button, 1);
+    EXPECT_TRUE(g_paints.back().pressed);
+    EXPECT_TRUE(Seen().empty());  // no drag from the button row
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(780, 10));  // over close
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(780, 10));
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].msg, static_cast<unsigned>(WM_SYSCOMMAND));
+    EXPECT_EQ(Seen()[0].wparam, static_cast<uintptr_t>(SC_CLOSE));
+
+    Seen().clear();
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(780, 10));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(715, 10));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(715, 10));
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].wparam, static_cast<uintptr_t>(SC_MINIMIZE));
+    EXPECT_EQ(RecordOf(w)->minimised, 1);
+}
+
+TEST_F(SkinTest, DoubleClickOnTheCaptionMaximisesAndRestores) {
+    HWND w = Window(500, 300);
+    SkinnedWindow& r = Skinned(w);
+    RECT before{};
+    GetWindowRect(w, &before);
+    const Pixels rest = Grab(w);
+    SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 10));
+    Pump(50);
+    EXPECT_EQ(r.maximised, 1);
+    EXPECT_TRUE(IsZoomed(w));
+    RECT big{};
+    GetClientRect(w, &big);
+    EXPECT_GT(big.right, 500);
+    // The maximise button shows the restore image while maximised.
+    const int face = g_skin->GetCaptionButtonsRect(w).left + 2 + 27 - 1;
+    const Pixels max = Grab(w);
+    int differ = 0;
+    for (int y = 1; y < 19; ++y)
+        for (int x = 0; x < 26; ++x)
+            differ += !Near(max.at(face + x, y), rest.at(500 - 95 + 1 + 2 + 27 - 1 + x, y), 20);
+    EXPECT_GT(differ, 5);
+
+    SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 10));
+    Pump(50);
+    EXPECT_EQ(r.maximised, 0);
+    EXPECT_FALSE(IsZoomed(w));
+    RECT after{};
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+
+    // Below the caption, or on a window that is not resizable, a double click does nothing.
+    SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_EQ(r.maximised, 0);
+    r.resizable = 0;
+    SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 10));
+    EXPECT_EQ(r.maximised, 0);
+}
+
+TEST_F(SkinTest, ResizeZonesAndDragFromTheClientArea) {
+    HWND w = Window(400, 300);
+    SkinnedWindow& r = Skinned(w);
+    struct Case {
+        int x, y;
+        unsigned msg;
+        uintptr_t wparam;
+    } cases[] = {
+        {2, 50, WM_SYSCOMMAND, 0xF001},  {398, 50, WM_SYSCOMMAND, 0xF002}, {50, 1, WM_SYSCOMMAND, 0xF003},
+        {50, 298, WM_SYSCOMMAND, 0xF006}, {2, 5, WM_SYSCOMMAND, 0xF004},   {5, 295, WM_SYSCOMMAND, 0xF007},
+        {395, 295, WM_SYSCOMMAND, 0xF008}, {50, 20, WM_NCLBUTTONDOWN, HTCAPTION},
+    };
+    for (const Case& c : cases) {
+        Seen().clear();
+        r.needsRender = 0;
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        ASSERT_EQ(Seen().size(), 1u) << c.x << "," << c.y;
+        EXPECT_EQ(Seen()[0].msg, c.msg) << c.x << "," << c.y;
+        EXPECT_EQ(Seen()[0].wparam, c.wparam) << c.x << "," << c.y;
+        if (c.msg == WM_SYSCOMMAND) EXPECT_EQ(r.needsRender, 1);
+    }
+    Seen().clear();
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 150));
+    EXPECT_TRUE(Seen().empty());
+
+    // Not resizable: a press in the caption drags, even in a corner zone.
+    r.resizable = 0;
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 5));
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].msg, static_cast<unsigned>(WM_NCLBUTTONDOWN));
+    // Maximised: no drag, no resize.
+    r.resizable = 1;
+    r.maximised = 1;
+    Seen().clear();
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 50));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 20));
+    EXPECT_TRUE(Seen().empty());
+    r.maximised = 0;
+}
+
+TEST_F(SkinTest, MinMaxInfoAndTheFullScreenFixUp) {
+    HWND w = Window(400, 300);
+    SkinnedWindow& r = Skinned(w);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    MINMAXINFO mmi{};
+    SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 200);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 150);
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, sw);
+    EXPECT_EQ(mmi.ptMaxTrackSize.y, sh);
+
+    RECT tray{};
+    HWND trayWnd = FindWindowW(L"Shell_TrayWnd", nullptr);
+    const int taskbar = trayWnd && GetWindowRect(trayWnd, &tray) ? tray.bottom - tray.top : 0;
+    SetWindowPos(w, nullptr, 0, 0, sw, sh, SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ(r.maximised, 1);
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    EXPECT_EQ(wr.left, 0);
+    EXPECT_EQ(wr.top, 0);
+    EXPECT_EQ(wr.right, sw);
+    EXPECT_EQ(wr.bottom, sh - taskbar);
+    mmi = {};
+    SendMessageW(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, sw);
+    EXPECT_EQ(mmi.ptMaxTrackSize.y, sh - taskbar);
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 200);
+    // The caption buttons followed the new width.
+    EXPECT_EQ(r.buttonsLeft, sw - 95 + 1);
+}
+
+TEST_F(SkinTest, FirstSizeOfTheRunDoesNotMarkForRender) {
+    Skin().firstLayoutPending = 1;
+    HWND w = Window(300, 200, 0, false);
+    g_skin->Apply(w);
+    SkinnedWindow* r = RecordOf(w);
+    SetWindowPos(w, nullptr, 0, 0, 320, 210, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(Skin().firstLayoutPending, 0);
+    EXPECT_EQ(r->needsRender, 0);
+    SetWindowPos(w, nullptr, 0, 0, 330, 220, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(r->needsRender, 1);
+    // Showing renders; the next paint only copies.
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    Pump();
+    EXPECT_EQ(r->needsRender, 0);
+    EXPECT_NE(r->backBuffer, nullptr);
+}
+
+TEST_F(SkinTest, TrimmerStartsOncePerSkinnedWindowOnLossOfActivation) {
+    HWND a = Window(300, 200), b = Window(300, 200), plain = Window(300, 200);
+    g_skin->Apply(a);
+    g_skin->Apply(b);
+    const int started = TrimmerStartCount(), ran = TrimmerRunCount();
+    for (HWND w : {a, b, plain}) SendMessageW(w, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_EQ(TrimmerStartCount(), started + 2);
+    for (HWND w : {a, b, plain}) SendMessageW(w, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_EQ(TrimmerStartCount(), started + 2);
+    for (int i = 0; i < 200 && TrimmerRunCount() < ran + 2; ++i) Sleep(10);
+    EXPECT_EQ(TrimmerRunCount(), ran + 2);
+}
+
+TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
+    HWND w = Window(600, 400);
+    Skinned(w);
+    const int n = FindSkinnedWindow(w);
+    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 30; ++i) {
+        g_skin->Render(n, nullptr, true);
+        g_skin->PaintCaptionButton(n, 1 + i % 3, nullptr, false, 30 * (i % 9));
+        g_skin->PaintTitle(n);
+        g_skin->PaintCaptionButton(n, 2, nullptr, true);
+    }
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before);
+}
+
+TEST_F(SkinTest, MainWindowSkinAndScreenshot) {
+    HWND w = Window(1058, 751, WS_MINIMIZEBOX, true, L"霁川在线直播");
+    SkinMainWindow(*g_skin, w);
+    g_skin->Render(FindSkinnedWindow(w), nullptr, true);
+    Pump();
+    SkinnedWindow* r = RecordOf(w);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->captionHeight, 110);
+    EXPECT_EQ(r->resizable, 0);
+    EXPECT_EQ(r->captionGloss, 1);
+    EXPECT_EQ(r->statusHeight, 25);
+    EXPECT_EQ(r->statusItems.size(), 1u);
+    EXPECT_EQ(Skin().skinColour, 0x51AE51u);
+    EXPECT_EQ(Skin().backgroundMode, 0);
+    EXPECT_NE(Skin().backgroundColour, 0x664422u);  // the picture's average colour
+    const Pixels p = Grab(w);
+    // Beyond the 1021-pixel picture the edge fade meets the base colour.
+    EXPECT_TRUE(Near(p.at(1040, 400), Rgb(Skin().backgroundColour), 6)) << std::hex << p.at(1040, 400);
+    const std::string path = SaveScreenshot(w, "skin_main_window.png");
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    EXPECT_TRUE(GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &info));
+    EXPECT_GT(info.nFileSizeLow, 10000u);
+}
+
+}  // namespace
+}  // namespace jc::test

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     std::printf("gdip_leak_failed_cycles %d count\n", failed);
     std::printf("gdip_leak_gdi_objects_before %u objects\n", gdiBefore);
     std::printf("gdip_leak_gdi_objects_after %u objects\n", gdiAfter);
-    std::printf("gdip_leak_private_bytes_before %llu bytes\n", static_cast<unsigned long long>(privateBefore));
+    std::printf("gdip_leak_private_bytes_before %llu bytes\n",
+                static_cast<unsigned long long>(privateBefore));
     std::printf("gdip_leak_private_bytes_after %llu bytes\n", static_cast<unsigned long long>(privateAfter));
     std::printf("gdip_leak_heap_bytes_before %llu bytes\n", static_cast<unsigned long long>(heapBefore));
     std::printf("gdip_leak_heap_bytes_after %llu bytes\n", static_cast<unsigned long long>(heapAfter));

@@ -33,13 +33,15 @@ bool Adopt(GdipBitmap& wrapper, GpStatus s, GpBitmap* bitmap) {
 }
 }  // namespace
 
-bool GdipBitmap::LoadFromFile(const std::string& path, bool useIcm) { return LoadFromFileW(Wide(path), useIcm); }
+bool GdipBitmap::LoadFromFile(const std::string& path, bool useIcm) {
+    return LoadFromFileW(Wide(path), useIcm);
+}
 
 bool GdipBitmap::LoadFromFileW(const std::wstring& path, bool useIcm) {
     DisposeImage();
     GpBitmap* b = nullptr;
-    const GpStatus s = useIcm ? GdipCreateBitmapFromFileICM(path.c_str(), &b)
-                              : GdipCreateBitmapFromFile(path.c_str(), &b);
+    const GpStatus s =
+        useIcm ? GdipCreateBitmapFromFileICM(path.c_str(), &b) : GdipCreateBitmapFromFile(path.c_str(), &b);
     return Adopt(*this, s, b);
 }
 
@@ -60,7 +62,8 @@ bool GdipBitmap::LoadFromBytes(const void* data, size_t size, bool useIcm) {
 bool GdipBitmap::CreateFromScan0(int width, int height, int stride, int pixelFormat, void* pixels) {
     DisposeImage();
     GpBitmap* b = nullptr;
-    const GpStatus s = GdipCreateBitmapFromScan0(width, height, stride, pixelFormat, static_cast<BYTE*>(pixels), &b);
+    const GpStatus s =
+        GdipCreateBitmapFromScan0(width, height, stride, pixelFormat, static_cast<BYTE*>(pixels), &b);
     return Adopt(*this, s, b);
 }
 
@@ -139,7 +142,9 @@ bool GdipBitmap::LockBits(const GdipRect& area, unsigned flags, int pixelFormat,
     return Done(GdipBitmapLockBits(BM, Rect(area), flags, pixelFormat, static_cast<BitmapData*>(data)));
 }
 
-bool GdipBitmap::UnlockBits(void* data) { return Done(GdipBitmapUnlockBits(BM, static_cast<BitmapData*>(data))); }
+bool GdipBitmap::UnlockBits(void* data) {
+    return Done(GdipBitmapUnlockBits(BM, static_cast<BitmapData*>(data)));
+}
 
 uint32_t GdipBitmap::GetPixel(int x, int y) const {
     ARGB c = 0;
@@ -149,7 +154,9 @@ uint32_t GdipBitmap::GetPixel(int x, int y) const {
 
 bool GdipBitmap::SetPixel(int x, int y, uint32_t argb) { return Done(GdipBitmapSetPixel(BM, x, y, argb)); }
 
-bool GdipBitmap::SetResolution(float dpiX, float dpiY) { return Done(GdipBitmapSetResolution(BM, dpiX, dpiY)); }
+bool GdipBitmap::SetResolution(float dpiX, float dpiY) {
+    return Done(GdipBitmapSetResolution(BM, dpiX, dpiY));
+}
 
 #undef BM
 

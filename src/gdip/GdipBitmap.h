@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipBitmap : public GdipImage {
-public:
+  public:
     GdipBitmap() = default;
     GdipBitmap(GdipBitmap&& other) noexcept;
     GdipBitmap& operator=(GdipBitmap&& other) noexcept;
@@ -41,10 +41,10 @@ public:
     bool SetPixel(int x, int y, uint32_t argb);
     bool SetResolution(float dpiX, float dpiY);
 
-protected:
+  protected:
     void OnSubclassHandleSet(GdipHandle h) override { bitmap_ = h; }
 
-private:
+  private:
     GdipHandle bitmap_ = nullptr;
 };
 

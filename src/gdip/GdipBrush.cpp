@@ -83,36 +83,38 @@ bool GdipLinearGradientBrush::CreateLineBrushI(GdipPoint start, GdipPoint end, u
     const GpStatus s = GdipCreateLineBrushI(&a, &b, startArgb, endArgb, WrapModeTile, &brush);
     return Adopt(s, brush);
 }
-bool GdipLinearGradientBrush::CreateLineBrushFromRect(const GdipRectF& rect, uint32_t startArgb, uint32_t endArgb,
-                                                      int mode) {
+bool GdipLinearGradientBrush::CreateLineBrushFromRect(const GdipRectF& rect, uint32_t startArgb,
+                                                      uint32_t endArgb, int mode) {
     DeleteBrush();
     GpLineGradient* brush = nullptr;
-    const GpStatus s = GdipCreateLineBrushFromRect(Rect(rect), startArgb, endArgb,
-                                                   static_cast<LinearGradientMode>(mode), WrapModeTile, &brush);
+    const GpStatus s = GdipCreateLineBrushFromRect(
+        Rect(rect), startArgb, endArgb, static_cast<LinearGradientMode>(mode), WrapModeTile, &brush);
     return Adopt(s, brush);
 }
-bool GdipLinearGradientBrush::CreateLineBrushFromRectI(const GdipRect& rect, uint32_t startArgb, uint32_t endArgb,
-                                                       int mode) {
+bool GdipLinearGradientBrush::CreateLineBrushFromRectI(const GdipRect& rect, uint32_t startArgb,
+                                                       uint32_t endArgb, int mode) {
     DeleteBrush();
     GpLineGradient* brush = nullptr;
-    const GpStatus s = GdipCreateLineBrushFromRectI(Rect(rect), startArgb, endArgb,
-                                                    static_cast<LinearGradientMode>(mode), WrapModeTile, &brush);
+    const GpStatus s = GdipCreateLineBrushFromRectI(
+        Rect(rect), startArgb, endArgb, static_cast<LinearGradientMode>(mode), WrapModeTile, &brush);
     return Adopt(s, brush);
 }
 bool GdipLinearGradientBrush::CreateLineBrushFromRectWithAngle(const GdipRectF& rect, uint32_t startArgb,
-                                                               uint32_t endArgb, float angle, bool angleScalable) {
+                                                               uint32_t endArgb, float angle,
+                                                               bool angleScalable) {
     DeleteBrush();
     GpLineGradient* brush = nullptr;
-    const GpStatus s = GdipCreateLineBrushFromRectWithAngle(Rect(rect), startArgb, endArgb, angle,
-                                                            angleScalable ? TRUE : FALSE, WrapModeTile, &brush);
+    const GpStatus s = GdipCreateLineBrushFromRectWithAngle(
+        Rect(rect), startArgb, endArgb, angle, angleScalable ? TRUE : FALSE, WrapModeTile, &brush);
     return Adopt(s, brush);
 }
 bool GdipLinearGradientBrush::CreateLineBrushFromRectWithAngleI(const GdipRect& rect, uint32_t startArgb,
-                                                                uint32_t endArgb, float angle, bool angleScalable) {
+                                                                uint32_t endArgb, float angle,
+                                                                bool angleScalable) {
     DeleteBrush();
     GpLineGradient* brush = nullptr;
-    const GpStatus s = GdipCreateLineBrushFromRectWithAngleI(Rect(rect), startArgb, endArgb, angle,
-                                                             angleScalable ? TRUE : FALSE, WrapModeTile, &brush);
+    const GpStatus s = GdipCreateLineBrushFromRectWithAngleI(
+        Rect(rect), startArgb, endArgb, angle, angleScalable ? TRUE : FALSE, WrapModeTile, &brush);
     return Adopt(s, brush);
 }
 bool GdipLinearGradientBrush::GetLineColors(uint32_t& startArgb, uint32_t& endArgb) {
@@ -143,7 +145,8 @@ bool GdipLinearGradientBrush::GetLineGammaCorrection() {
     const GpStatus status = GdipGetLineGammaCorrection(LB, &b);
     return Got(status, b != FALSE);
 }
-bool GdipLinearGradientBrush::SetLineBlend(const std::vector<float>& factors, const std::vector<float>& positions) {
+bool GdipLinearGradientBrush::SetLineBlend(const std::vector<float>& factors,
+                                           const std::vector<float>& positions) {
     if (positions.size() < factors.size()) return Done(InvalidParameter);
     return Done(GdipSetLineBlend(LB, Data(factors), Data(positions), Count(factors)));
 }
@@ -171,7 +174,8 @@ int GdipLinearGradientBrush::GetLinePresetBlendCount() {
     const GpStatus status = GdipGetLinePresetBlendCount(LB, &n);
     return Got(status, static_cast<int>(n));
 }
-bool GdipLinearGradientBrush::GetLinePresetBlend(std::vector<uint32_t>& colours, std::vector<float>& positions) {
+bool GdipLinearGradientBrush::GetLinePresetBlend(std::vector<uint32_t>& colours,
+                                                 std::vector<float>& positions) {
     const int n = GetLinePresetBlendCount();
     if (GdipLastStatus != Gdiplus::Ok) return false;
     std::vector<uint32_t> c(static_cast<size_t>(n));
@@ -214,7 +218,8 @@ bool GdipLinearGradientBrush::ScaleLineTransform(float sx, float sy, int order) 
 bool GdipLinearGradientBrush::ScaleLineTransformAt(float sx, float sy, GdipPointF c, int order) {
     GpLineGradient* b = LB;
     return Done(AroundCentre(
-        c.x, c.y, order, [b](float dx, float dy, MatrixOrder o) { return GdipTranslateLineTransform(b, dx, dy, o); },
+        c.x, c.y, order,
+        [b](float dx, float dy, MatrixOrder o) { return GdipTranslateLineTransform(b, dx, dy, o); },
         [b, sx, sy](MatrixOrder o) { return GdipScaleLineTransform(b, sx, sy, o); }));
 }
 bool GdipLinearGradientBrush::RotateLineTransform(float angle, int order) {
@@ -223,7 +228,8 @@ bool GdipLinearGradientBrush::RotateLineTransform(float angle, int order) {
 bool GdipLinearGradientBrush::RotateLineTransformAt(float angle, GdipPointF c, int order) {
     GpLineGradient* b = LB;
     return Done(AroundCentre(
-        c.x, c.y, order, [b](float dx, float dy, MatrixOrder o) { return GdipTranslateLineTransform(b, dx, dy, o); },
+        c.x, c.y, order,
+        [b](float dx, float dy, MatrixOrder o) { return GdipTranslateLineTransform(b, dx, dy, o); },
         [b, angle](MatrixOrder o) { return GdipRotateLineTransform(b, angle, o); }));
 }
 
@@ -236,13 +242,15 @@ bool GdipLinearGradientBrush::RotateLineTransformAt(float angle, GdipPointF c, i
 bool GdipPathGradientBrush::CreatePathGradient(const std::vector<GdipPointF>& points, int wrapMode) {
     DeleteBrush();
     GpPathGradient* b = nullptr;
-    const GpStatus s = GdipCreatePathGradient(Points(points), Count(points), static_cast<GpWrapMode>(wrapMode), &b);
+    const GpStatus s =
+        GdipCreatePathGradient(Points(points), Count(points), static_cast<GpWrapMode>(wrapMode), &b);
     return Adopt(s, b);
 }
 bool GdipPathGradientBrush::CreatePathGradientI(const std::vector<GdipPoint>& points, int wrapMode) {
     DeleteBrush();
     GpPathGradient* b = nullptr;
-    const GpStatus s = GdipCreatePathGradientI(Points(points), Count(points), static_cast<GpWrapMode>(wrapMode), &b);
+    const GpStatus s =
+        GdipCreatePathGradientI(Points(points), Count(points), static_cast<GpWrapMode>(wrapMode), &b);
     return Adopt(s, b);
 }
 bool GdipPathGradientBrush::CreatePathGradientFromPath(const GdipGraphicsPath& path) {
@@ -279,7 +287,8 @@ bool GdipPathGradientBrush::GetPathGradientSurroundColorsWithCount(std::vector<u
     colours = std::move(c);
     return true;
 }
-bool GdipPathGradientBrush::SetPathGradientSurroundColorsWithCount(const std::vector<uint32_t>& colours, int& count) {
+bool GdipPathGradientBrush::SetPathGradientSurroundColorsWithCount(const std::vector<uint32_t>& colours,
+                                                                   int& count) {
     INT n = Count(colours);
     if (!Done(GdipSetPathGradientSurroundColorsWithCount(PG, Colours(colours), &n))) return false;
     count = n;
@@ -441,7 +450,8 @@ bool GdipTextureBrush::CreateTexture2(const GdipImage& image, float x, float y, 
         GdipCreateTexture2(As<GpImage>(image), static_cast<GpWrapMode>(wrapMode), x, y, width, height, &b);
     return Adopt(s, b);
 }
-bool GdipTextureBrush::CreateTexture2I(const GdipImage& image, int x, int y, int width, int height, int wrapMode) {
+bool GdipTextureBrush::CreateTexture2I(const GdipImage& image, int x, int y, int width, int height,
+                                       int wrapMode) {
     DeleteBrush();
     GpTexture* b = nullptr;
     const GpStatus s =
@@ -452,16 +462,16 @@ bool GdipTextureBrush::CreateTextureIA(const GdipImage& image, float x, float y,
                                        void* imageAttributes) {
     DeleteBrush();
     GpTexture* b = nullptr;
-    const GpStatus s = GdipCreateTextureIA(As<GpImage>(image), static_cast<GpImageAttributes*>(imageAttributes), x,
-                                           y, width, height, &b);
+    const GpStatus s = GdipCreateTextureIA(
+        As<GpImage>(image), static_cast<GpImageAttributes*>(imageAttributes), x, y, width, height, &b);
     return Adopt(s, b);
 }
 bool GdipTextureBrush::CreateTextureIAI(const GdipImage& image, int x, int y, int width, int height,
                                         void* imageAttributes) {
     DeleteBrush();
     GpTexture* b = nullptr;
-    const GpStatus s = GdipCreateTextureIAI(As<GpImage>(image), static_cast<GpImageAttributes*>(imageAttributes),
-                                            x, y, width, height, &b);
+    const GpStatus s = GdipCreateTextureIAI(
+        As<GpImage>(image), static_cast<GpImageAttributes*>(imageAttributes), x, y, width, height, &b);
     return Adopt(s, b);
 }
 bool GdipTextureBrush::GetTextureTransform(GdipMatrix& matrix) {

@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipBrush : public GdipObject {
-public:
+  public:
     ~GdipBrush() override { DeleteBrush(); }
 
     GdipHandle BrushHandle() const { return brush_; }
@@ -15,7 +15,7 @@ public:
     bool CloneBrush(GdipBrush& target) const;
     int GetBrushType();
 
-protected:
+  protected:
     GdipBrush() = default;
     void OnHandleSet(GdipHandle h) override {
         brush_ = h;
@@ -25,12 +25,12 @@ protected:
     // Takes the result of a create call: the new brush, or nothing when it failed.
     bool Adopt(int status, GdipHandle brush);
 
-private:
+  private:
     GdipHandle brush_ = nullptr;
 };
 
 class GdipSolidBrush : public GdipBrush {
-public:
+  public:
     GdipSolidBrush() = default;
     JC_GDIP_MOVABLE(GdipSolidBrush, DeleteBrush)
 
@@ -40,16 +40,16 @@ public:
     bool SetSolidFillColor(uint32_t argb);
     uint32_t GetSolidFillColor();
 
-protected:
+  protected:
     void OnSubclassHandleSet(GdipHandle h) override { solid_ = h; }
 
-private:
+  private:
     GdipHandle solid_ = nullptr;
 };
 
 // Linear gradients start with wrap mode Tile.
 class GdipLinearGradientBrush : public GdipBrush {
-public:
+  public:
     GdipLinearGradientBrush() = default;
     JC_GDIP_MOVABLE(GdipLinearGradientBrush, DeleteBrush)
 
@@ -59,10 +59,10 @@ public:
     bool CreateLineBrushI(GdipPoint start, GdipPoint end, uint32_t startArgb, uint32_t endArgb);
     bool CreateLineBrushFromRect(const GdipRectF& rect, uint32_t startArgb, uint32_t endArgb, int mode);
     bool CreateLineBrushFromRectI(const GdipRect& rect, uint32_t startArgb, uint32_t endArgb, int mode);
-    bool CreateLineBrushFromRectWithAngle(const GdipRectF& rect, uint32_t startArgb, uint32_t endArgb, float angle,
-                                          bool angleScalable);
-    bool CreateLineBrushFromRectWithAngleI(const GdipRect& rect, uint32_t startArgb, uint32_t endArgb, float angle,
-                                           bool angleScalable);
+    bool CreateLineBrushFromRectWithAngle(const GdipRectF& rect, uint32_t startArgb, uint32_t endArgb,
+                                          float angle, bool angleScalable);
+    bool CreateLineBrushFromRectWithAngleI(const GdipRect& rect, uint32_t startArgb, uint32_t endArgb,
+                                           float angle, bool angleScalable);
     bool GetLineColors(uint32_t& startArgb, uint32_t& endArgb);
     bool SetLineColors(uint32_t startArgb, uint32_t endArgb);
     GdipRectF GetLineRect();
@@ -91,15 +91,15 @@ public:
     bool RotateLineTransform(float angle, int order = gdip::kMatrixOrderPrepend);
     bool RotateLineTransformAt(float angle, GdipPointF centre, int order = gdip::kMatrixOrderPrepend);
 
-protected:
+  protected:
     void OnSubclassHandleSet(GdipHandle h) override { line_ = h; }
 
-private:
+  private:
     GdipHandle line_ = nullptr;
 };
 
 class GdipPathGradientBrush : public GdipBrush {
-public:
+  public:
     GdipPathGradientBrush() = default;
     JC_GDIP_MOVABLE(GdipPathGradientBrush, DeleteBrush)
 
@@ -129,7 +129,8 @@ public:
     bool SetPathGradientBlend(const std::vector<float>& factors, const std::vector<float>& positions);
     bool GetPathGradientBlend(std::vector<float>& factors, std::vector<float>& positions);
     int GetPathGradientPresetBlendCount();
-    bool SetPathGradientPresetBlend(const std::vector<uint32_t>& colours, const std::vector<float>& positions);
+    bool SetPathGradientPresetBlend(const std::vector<uint32_t>& colours,
+                                    const std::vector<float>& positions);
     bool GetPathGradientPresetBlend(std::vector<uint32_t>& colours, std::vector<float>& positions);
     bool SetPathGradientSigmaBlend(float focus, float scale);
     bool SetPathGradientLinearBlend(float focus, float scale);
@@ -143,19 +144,20 @@ public:
     bool MultiplyPathGradientTransform(const GdipMatrix& matrix, int order = gdip::kMatrixOrderPrepend);
     bool TranslatePathGradientTransform(float dx, float dy, int order = gdip::kMatrixOrderPrepend);
     bool ScalePathGradientTransform(float sx, float sy, int order = gdip::kMatrixOrderPrepend);
-    bool ScalePathGradientTransformAt(float sx, float sy, GdipPointF centre, int order = gdip::kMatrixOrderPrepend);
+    bool ScalePathGradientTransformAt(float sx, float sy, GdipPointF centre,
+                                      int order = gdip::kMatrixOrderPrepend);
     bool RotatePathGradientTransform(float angle, int order = gdip::kMatrixOrderPrepend);
     bool RotatePathGradientTransformAt(float angle, GdipPointF centre, int order = gdip::kMatrixOrderPrepend);
 
-protected:
+  protected:
     void OnSubclassHandleSet(GdipHandle h) override { gradient_ = h; }
 
-private:
+  private:
     GdipHandle gradient_ = nullptr;
 };
 
 class GdipTextureBrush : public GdipBrush {
-public:
+  public:
     GdipTextureBrush() = default;
     JC_GDIP_MOVABLE(GdipTextureBrush, DeleteBrush)
 
@@ -175,7 +177,8 @@ public:
     bool MultiplyTextureTransform(const GdipMatrix& matrix, int order = gdip::kMatrixOrderPrepend);
     bool TranslateTextureTransform(float dx, float dy, int order = gdip::kMatrixOrderPrepend);
     bool ScaleTextureTransform(float sx, float sy, int order = gdip::kMatrixOrderPrepend);
-    bool ScaleTextureTransformAt(float sx, float sy, GdipPointF centre, int order = gdip::kMatrixOrderPrepend);
+    bool ScaleTextureTransformAt(float sx, float sy, GdipPointF centre,
+                                 int order = gdip::kMatrixOrderPrepend);
     bool RotateTextureTransform(float angle, int order = gdip::kMatrixOrderPrepend);
     bool RotateTextureTransformAt(float angle, GdipPointF centre, int order = gdip::kMatrixOrderPrepend);
     int GetTextureWrapMode();
@@ -183,10 +186,10 @@ public:
     // The target receives a new image (one it held before is disposed).
     bool GetTextureImage(GdipImage& target);
 
-protected:
+  protected:
     void OnSubclassHandleSet(GdipHandle h) override { texture_ = h; }
 
-private:
+  private:
     GdipHandle texture_ = nullptr;
 };
 

@@ -21,9 +21,9 @@ bool FamilyInstalled(const std::wstring& name) {
 }
 
 std::wstring FirstInstalledFallback() {
-    static const wchar_t* const kFallbacks[] = {L"SimSun",           L"NSimSun",           L"Microsoft YaHei",
-                                                L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei", L"Noto Sans CJK SC",
-                                                L"Tahoma"};
+    static const wchar_t* const kFallbacks[] = {
+        L"SimSun",           L"NSimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei",
+        L"Noto Sans CJK SC", L"Tahoma"};
     for (const wchar_t* name : kFallbacks)
         if (FamilyInstalled(name)) return name;
     GpFontFamily* generic = nullptr;
@@ -69,7 +69,8 @@ bool GdipFontFamily::CreateFontFamilyFromName(const std::string& name, const Gdi
     return CreateFontFamilyFromNameW(Wide(name), collection);
 }
 
-bool GdipFontFamily::CreateFontFamilyFromNameW(const std::wstring& name, const GdipFontCollection* collection) {
+bool GdipFontFamily::CreateFontFamilyFromNameW(const std::wstring& name,
+                                               const GdipFontCollection* collection) {
     DeleteFontFamily();
     GpFontFamily* f = nullptr;
     const GpStatus s = GdipCreateFontFamilyFromName(name.c_str(), As<GpFontCollection>(collection), &f);
@@ -165,7 +166,8 @@ int GdipFontCollection::GetFontCollectionFamilyList(int wanted, std::vector<Gdip
     }
     std::vector<GpFontFamily*> natives(static_cast<size_t>(wanted), nullptr);
     INT found = 0;
-    if (!Done(GdipGetFontCollectionFamilyList(CollectionOrInstalled(collection_), wanted, natives.data(), &found)))
+    if (!Done(GdipGetFontCollectionFamilyList(CollectionOrInstalled(collection_), wanted, natives.data(),
+                                              &found)))
         return 0;
     std::vector<GdipFontFamily> out(static_cast<size_t>(std::max(0, std::min(found, wanted))));
     for (size_t i = 0; i < out.size(); ++i) out[i].SetHandle(natives[i]);

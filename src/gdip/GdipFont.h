@@ -17,7 +17,7 @@ std::wstring GdipResolveFontFamilyName(const std::wstring& name);
 // A font family. Destroying the wrapper does NOT delete the native family: whoever obtains a
 // family (CreateFontFamilyFromName, GdipFont::GetFamily) calls DeleteFontFamily when done.
 class GdipFontFamily : public GdipObject {
-public:
+  public:
     GdipFontFamily() = default;
     GdipFontFamily(GdipFontFamily&& other) noexcept { SetHandle(other.Detach()); }
     GdipFontFamily& operator=(GdipFontFamily&& other) noexcept {
@@ -47,17 +47,17 @@ public:
     uint16_t GetCellDescent(int style = gdip::kFontStyleRegular);
     uint16_t GetLineSpacing(int style = gdip::kFontStyleRegular);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { family_ = h; }
 
-private:
+  private:
     GdipHandle family_ = nullptr;
 };
 
 // A font collection; an empty wrapper stands for the installed system fonts. Nothing is
 // deleted on destruction.
 class GdipFontCollection : public GdipObject {
-public:
+  public:
     GdipFontCollection() = default;
     GdipFontCollection(GdipFontCollection&& other) noexcept { SetHandle(other.Detach()); }
     ~GdipFontCollection() override = default;
@@ -69,16 +69,16 @@ public:
     // wanted <= 0 returns 0 with status InvalidParameter (2). The caller deletes the families.
     int GetFontCollectionFamilyList(int wanted, std::vector<GdipFontFamily>& families);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { collection_ = h; }
     virtual void OnSubclassHandleSet(GdipHandle) {}
 
-private:
+  private:
     GdipHandle collection_ = nullptr;
 };
 
 class GdipFont : public GdipObject {
-public:
+  public:
     GdipFont() = default;
     JC_GDIP_MOVABLE(GdipFont, DeleteFont)
     ~GdipFont() override { DeleteFont(); }
@@ -86,6 +86,8 @@ public:
     GdipHandle FontHandle() const { return font_; }
 
     bool DeleteFont();
+    // (windows.h makes this name CreateFontW everywhere this header is seen; that is harmless as
+    // long as nobody #undefs CreateFont between including it and calling.)
     bool CreateFont(const GdipFontFamily& family, float emSize, int style = gdip::kFontStyleRegular,
                     int unit = gdip::kUnitWorld);
     // The stock DEFAULT_GUI_FONT on the screen's device context.
@@ -113,10 +115,10 @@ public:
     float GetFontHeight(const GdipGraphics& graphics);
     float GetFontHeightGivenDPI(float dpi);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { font_ = h; }
 
-private:
+  private:
     GdipHandle font_ = nullptr;
 };
 

@@ -21,7 +21,9 @@ bool GdipGraphics::DeleteGraphics() {
     return Done(s);
 }
 
-bool GdipGraphics::Flush(int intention) { return Done(GdipFlush(G, static_cast<GpFlushIntention>(intention))); }
+bool GdipGraphics::Flush(int intention) {
+    return Done(GdipFlush(G, static_cast<GpFlushIntention>(intention)));
+}
 
 bool GdipGraphics::CreateFromHWND(HWND window, bool useIcm) {
     DeleteGraphics();
@@ -177,7 +179,8 @@ bool GdipGraphics::TransformPoints(int destSpace, int srcSpace, std::vector<Gdip
 }
 bool GdipGraphics::TransformPointsI(int destSpace, int srcSpace, std::vector<GdipPoint>& points) {
     return Done(GdipTransformPointsI(G, static_cast<GpCoordinateSpace>(destSpace),
-                                     static_cast<GpCoordinateSpace>(srcSpace), Points(points), Count(points)));
+                                     static_cast<GpCoordinateSpace>(srcSpace), Points(points),
+                                     Count(points)));
 }
 uint32_t GdipGraphics::GetNearestColor(uint32_t& colour) {
     ARGB c = colour;
@@ -273,10 +276,12 @@ bool GdipGraphics::DrawClosedCurve(const GdipPen& pen, const std::vector<GdipPoi
 bool GdipGraphics::DrawClosedCurveI(const GdipPen& pen, const std::vector<GdipPoint>& points) {
     return Done(GdipDrawClosedCurveI(G, P(pen), Points(points), Count(points)));
 }
-bool GdipGraphics::DrawClosedCurve2(const GdipPen& pen, const std::vector<GdipPointF>& points, float tension) {
+bool GdipGraphics::DrawClosedCurve2(const GdipPen& pen, const std::vector<GdipPointF>& points,
+                                    float tension) {
     return Done(GdipDrawClosedCurve2(G, P(pen), Points(points), Count(points), tension));
 }
-bool GdipGraphics::DrawClosedCurve2I(const GdipPen& pen, const std::vector<GdipPoint>& points, float tension) {
+bool GdipGraphics::DrawClosedCurve2I(const GdipPen& pen, const std::vector<GdipPoint>& points,
+                                     float tension) {
     return Done(GdipDrawClosedCurve2I(G, P(pen), Points(points), Count(points), tension));
 }
 
@@ -297,10 +302,12 @@ bool GdipGraphics::FillRectanglesI(const GdipBrush& brush, const std::vector<Gdi
     return Done(GdipFillRectanglesI(G, B(brush), Rects(rects), Count(rects)));
 }
 bool GdipGraphics::FillPolygon(const GdipBrush& brush, const std::vector<GdipPointF>& points, int fillMode) {
-    return Done(GdipFillPolygon(G, B(brush), Points(points), Count(points), static_cast<GpFillMode>(fillMode)));
+    return Done(
+        GdipFillPolygon(G, B(brush), Points(points), Count(points), static_cast<GpFillMode>(fillMode)));
 }
 bool GdipGraphics::FillPolygonI(const GdipBrush& brush, const std::vector<GdipPoint>& points, int fillMode) {
-    return Done(GdipFillPolygonI(G, B(brush), Points(points), Count(points), static_cast<GpFillMode>(fillMode)));
+    return Done(
+        GdipFillPolygonI(G, B(brush), Points(points), Count(points), static_cast<GpFillMode>(fillMode)));
 }
 bool GdipGraphics::FillEllipse(const GdipBrush& brush, float x, float y, float width, float height) {
     return Done(GdipFillEllipse(G, B(brush), x, y, width, height));
@@ -308,8 +315,8 @@ bool GdipGraphics::FillEllipse(const GdipBrush& brush, float x, float y, float w
 bool GdipGraphics::FillEllipseI(const GdipBrush& brush, int x, int y, int width, int height) {
     return Done(GdipFillEllipseI(G, B(brush), x, y, width, height));
 }
-bool GdipGraphics::FillPie(const GdipBrush& brush, float x, float y, float width, float height, float startAngle,
-                           float sweepAngle) {
+bool GdipGraphics::FillPie(const GdipBrush& brush, float x, float y, float width, float height,
+                           float startAngle, float sweepAngle) {
     return Done(GdipFillPie(G, B(brush), x, y, width, height, startAngle, sweepAngle));
 }
 bool GdipGraphics::FillPieI(const GdipBrush& brush, int x, int y, int width, int height, float startAngle,
@@ -322,16 +329,16 @@ bool GdipGraphics::FillPath(const GdipBrush& brush, const GdipGraphicsPath& path
 bool GdipGraphics::FillClosedCurve(const GdipBrush& brush, const std::vector<GdipPointF>& points) {
     return Done(GdipFillClosedCurve(G, B(brush), Points(points), Count(points)));
 }
-bool GdipGraphics::FillClosedCurve2(const GdipBrush& brush, const std::vector<GdipPointF>& points, float tension,
-                                    int fillMode) {
+bool GdipGraphics::FillClosedCurve2(const GdipBrush& brush, const std::vector<GdipPointF>& points,
+                                    float tension, int fillMode) {
     return Done(GdipFillClosedCurve2(G, B(brush), Points(points), Count(points), tension,
                                      static_cast<GpFillMode>(fillMode)));
 }
 bool GdipGraphics::FillClosedCurveI(const GdipBrush& brush, const std::vector<GdipPoint>& points) {
     return Done(GdipFillClosedCurveI(G, B(brush), Points(points), Count(points)));
 }
-bool GdipGraphics::FillClosedCurve2I(const GdipBrush& brush, const std::vector<GdipPoint>& points, float tension,
-                                     int fillMode) {
+bool GdipGraphics::FillClosedCurve2I(const GdipBrush& brush, const std::vector<GdipPoint>& points,
+                                     float tension, int fillMode) {
     return Done(GdipFillClosedCurve2I(G, B(brush), Points(points), Count(points), tension,
                                       static_cast<GpFillMode>(fillMode)));
 }
@@ -361,8 +368,8 @@ bool GdipGraphics::MeasureStringW(const std::wstring& text, const GdipFont& font
     bounds = GdipRectF{out.X, out.Y, out.Width, out.Height};
     return true;
 }
-bool GdipGraphics::MeasureCharacterRanges(const std::string& text, const GdipFont& font, const GdipRectF& layout,
-                                          const GdipStringFormat& format, int count,
+bool GdipGraphics::MeasureCharacterRanges(const std::string& text, const GdipFont& font,
+                                          const GdipRectF& layout, const GdipStringFormat& format, int count,
                                           std::vector<GdipRegion>& regions) {
     return MeasureCharacterRangesW(Wide(text), font, layout, format, count, regions);
 }
@@ -391,26 +398,29 @@ bool GdipGraphics::DrawImage(const GdipImage& image, float x, float y) {
 bool GdipGraphics::DrawImageI(const GdipImage& image, int x, int y) {
     return Done(GdipDrawImageI(G, I(image), x, y));
 }
-bool GdipGraphics::DrawImageRect(const GdipImage& image, float x, float y, float width, float height, int unit) {
+bool GdipGraphics::DrawImageRect(const GdipImage& image, float x, float y, float width, float height,
+                                 int unit) {
     UINT w = 0, h = 0;
     GdipGetImageWidth(I(image), &w);
     GdipGetImageHeight(I(image), &h);
     return Done(GdipDrawImageRectRect(G, I(image), x, y, width, height, 0, 0, static_cast<REAL>(w),
-                                      static_cast<REAL>(h), static_cast<GpUnit>(unit), nullptr, nullptr, nullptr));
+                                      static_cast<REAL>(h), static_cast<GpUnit>(unit), nullptr, nullptr,
+                                      nullptr));
 }
 bool GdipGraphics::DrawImageRectI(const GdipImage& image, int x, int y, int width, int height, int unit) {
     UINT w = 0, h = 0;
     GdipGetImageWidth(I(image), &w);
     GdipGetImageHeight(I(image), &h);
     return Done(GdipDrawImageRectRectI(G, I(image), x, y, width, height, 0, 0, static_cast<INT>(w),
-                                       static_cast<INT>(h), static_cast<GpUnit>(unit), nullptr, nullptr, nullptr));
+                                       static_cast<INT>(h), static_cast<GpUnit>(unit), nullptr, nullptr,
+                                       nullptr));
 }
 bool GdipGraphics::DrawImageRectRect(const GdipImage& image, float dx, float dy, float dwidth, float dheight,
                                      float sx, float sy, float swidth, float sheight, int unit,
                                      void* imageAttributes) {
     return Done(GdipDrawImageRectRect(G, I(image), dx, dy, dwidth, dheight, sx, sy, swidth, sheight,
-                                      static_cast<GpUnit>(unit), static_cast<GpImageAttributes*>(imageAttributes),
-                                      nullptr, nullptr));
+                                      static_cast<GpUnit>(unit),
+                                      static_cast<GpImageAttributes*>(imageAttributes), nullptr, nullptr));
 }
 bool GdipGraphics::DrawImageRectRectI(const GdipImage& image, int dx, int dy, int dwidth, int dheight, int sx,
                                       int sy, int swidth, int sheight, int unit, void* imageAttributes) {
@@ -418,8 +428,10 @@ bool GdipGraphics::DrawImageRectRectI(const GdipImage& image, int dx, int dy, in
                                        static_cast<GpUnit>(unit),
                                        static_cast<GpImageAttributes*>(imageAttributes), nullptr, nullptr));
 }
-bool GdipGraphics::DrawImagePointRect(const GdipImage& image, float x, float y, const GdipRectF& s, int unit) {
-    return Done(GdipDrawImagePointRect(G, I(image), x, y, s.x, s.y, s.width, s.height, static_cast<GpUnit>(unit)));
+bool GdipGraphics::DrawImagePointRect(const GdipImage& image, float x, float y, const GdipRectF& s,
+                                      int unit) {
+    return Done(
+        GdipDrawImagePointRect(G, I(image), x, y, s.x, s.y, s.width, s.height, static_cast<GpUnit>(unit)));
 }
 bool GdipGraphics::DrawImagePointRectI(const GdipImage& image, int x, int y, const GdipRect& s, int unit) {
     return Done(

@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipGraphics : public GdipObject {
-public:
+  public:
     GdipGraphics() = default;
     JC_GDIP_MOVABLE(GdipGraphics, DeleteGraphics)
     ~GdipGraphics() override { DeleteGraphics(); }
@@ -67,7 +67,8 @@ public:
     bool DrawLinesI(const GdipPen& pen, const std::vector<GdipPoint>& points);
     bool DrawArc(const GdipPen& pen, float x, float y, float width, float height, float startAngle,
                  float sweepAngle);
-    bool DrawArcI(const GdipPen& pen, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    bool DrawArcI(const GdipPen& pen, int x, int y, int width, int height, float startAngle,
+                  float sweepAngle);
     bool DrawBezier(const GdipPen& pen, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                     float y4);
     bool DrawBezierI(const GdipPen& pen, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
@@ -81,7 +82,8 @@ public:
     bool DrawEllipseI(const GdipPen& pen, int x, int y, int width, int height);
     bool DrawPie(const GdipPen& pen, float x, float y, float width, float height, float startAngle,
                  float sweepAngle);
-    bool DrawPieI(const GdipPen& pen, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    bool DrawPieI(const GdipPen& pen, int x, int y, int width, int height, float startAngle,
+                  float sweepAngle);
     bool DrawPolygon(const GdipPen& pen, const std::vector<GdipPointF>& points);
     bool DrawPolygonI(const GdipPen& pen, const std::vector<GdipPoint>& points);
     bool DrawPath(const GdipPen& pen, const GdipGraphicsPath& path);
@@ -140,12 +142,14 @@ public:
     // Draws the whole image scaled into the rectangle (source = (0, 0, width, height) of the image).
     bool DrawImageRect(const GdipImage& image, float x, float y, float width, float height,
                        int unit = gdip::kUnitPixel);
-    bool DrawImageRectI(const GdipImage& image, int x, int y, int width, int height, int unit = gdip::kUnitPixel);
+    bool DrawImageRectI(const GdipImage& image, int x, int y, int width, int height,
+                        int unit = gdip::kUnitPixel);
     bool DrawImageRectRect(const GdipImage& image, float dx, float dy, float dwidth, float dheight, float sx,
                            float sy, float swidth, float sheight, int unit = gdip::kUnitPixel,
                            void* imageAttributes = nullptr);
     bool DrawImageRectRectI(const GdipImage& image, int dx, int dy, int dwidth, int dheight, int sx, int sy,
-                            int swidth, int sheight, int unit = gdip::kUnitPixel, void* imageAttributes = nullptr);
+                            int swidth, int sheight, int unit = gdip::kUnitPixel,
+                            void* imageAttributes = nullptr);
     bool DrawImagePointRect(const GdipImage& image, float x, float y, const GdipRectF& source,
                             int unit = gdip::kUnitPixel);
     bool DrawImagePointRectI(const GdipImage& image, int x, int y, const GdipRect& source,
@@ -156,7 +160,8 @@ public:
 
     bool SetClipGraphics(const GdipGraphics& source, int combineMode = gdip::kCombineModeReplace);
     bool SetClipPath(const GdipGraphicsPath& path, int combineMode = gdip::kCombineModeReplace);
-    bool SetClipRect(float x, float y, float width, float height, int combineMode = gdip::kCombineModeReplace);
+    bool SetClipRect(float x, float y, float width, float height,
+                     int combineMode = gdip::kCombineModeReplace);
     bool SetClipRectI(int x, int y, int width, int height, int combineMode = gdip::kCombineModeReplace);
     bool SetClipRegion(const GdipRegion& region, int combineMode = gdip::kCombineModeReplace);
     bool SetClipHrgn(HRGN region, int combineMode = gdip::kCombineModeReplace);
@@ -179,14 +184,14 @@ public:
     unsigned SaveGraphics();
     bool RestoreGraphics(unsigned state);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override {
         graphics_ = h;
         OnSubclassHandleSet(h);
     }
     virtual void OnSubclassHandleSet(GdipHandle) {}
 
-private:
+  private:
     GdipHandle graphics_ = nullptr;
 };
 

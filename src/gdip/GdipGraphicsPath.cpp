@@ -26,16 +26,19 @@ bool GdipGraphicsPath::CreatePath(int fillMode) {
     return Done(s);
 }
 
-bool GdipGraphicsPath::CreatePath2(const std::vector<GdipPointF>& points, const GdipBytes& types, int fillMode) {
+bool GdipGraphicsPath::CreatePath2(const std::vector<GdipPointF>& points, const GdipBytes& types,
+                                   int fillMode) {
     DeletePath();
     if (types.size() != points.size()) return Done(InvalidParameter);
     GpPath* p = nullptr;
-    const GpStatus s = GdipCreatePath2(Points(points), Data(types), Count(points), static_cast<GpFillMode>(fillMode), &p);
+    const GpStatus s =
+        GdipCreatePath2(Points(points), Data(types), Count(points), static_cast<GpFillMode>(fillMode), &p);
     SetHandle(s == Gdiplus::Ok ? p : nullptr);
     return Done(s);
 }
 
-bool GdipGraphicsPath::CreatePath2I(const std::vector<GdipPoint>& points, const GdipBytes& types, int fillMode) {
+bool GdipGraphicsPath::CreatePath2I(const std::vector<GdipPoint>& points, const GdipBytes& types,
+                                    int fillMode) {
     DeletePath();
     if (types.size() != points.size()) return Done(InvalidParameter);
     GpPath* p = nullptr;
@@ -119,20 +122,24 @@ GdipPointF GdipGraphicsPath::GetPathLastPoint() {
 bool GdipGraphicsPath::AddPathLine(float x1, float y1, float x2, float y2) {
     return Done(GdipAddPathLine(PH, x1, y1, x2, y2));
 }
-bool GdipGraphicsPath::AddPathLineI(int x1, int y1, int x2, int y2) { return Done(GdipAddPathLineI(PH, x1, y1, x2, y2)); }
+bool GdipGraphicsPath::AddPathLineI(int x1, int y1, int x2, int y2) {
+    return Done(GdipAddPathLineI(PH, x1, y1, x2, y2));
+}
 bool GdipGraphicsPath::AddPathLine2(const std::vector<GdipPointF>& points) {
     return Done(GdipAddPathLine2(PH, Points(points), Count(points)));
 }
 bool GdipGraphicsPath::AddPathLine2I(const std::vector<GdipPoint>& points) {
     return Done(GdipAddPathLine2I(PH, Points(points), Count(points)));
 }
-bool GdipGraphicsPath::AddPathArc(float x, float y, float width, float height, float startAngle, float sweepAngle) {
+bool GdipGraphicsPath::AddPathArc(float x, float y, float width, float height, float startAngle,
+                                  float sweepAngle) {
     return Done(GdipAddPathArc(PH, x, y, width, height, startAngle, sweepAngle));
 }
 bool GdipGraphicsPath::AddPathArcI(int x, int y, int width, int height, float startAngle, float sweepAngle) {
     return Done(GdipAddPathArcI(PH, x, y, width, height, startAngle, sweepAngle));
 }
-bool GdipGraphicsPath::AddPathBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+bool GdipGraphicsPath::AddPathBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                                     float y4) {
     return Done(GdipAddPathBezier(PH, x1, y1, x2, y2, x3, y3, x4, y4));
 }
 bool GdipGraphicsPath::AddPathBezierI(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
@@ -198,7 +205,8 @@ bool GdipGraphicsPath::AddPathEllipse(float x, float y, float width, float heigh
 bool GdipGraphicsPath::AddPathEllipseI(int x, int y, int width, int height) {
     return Done(GdipAddPathEllipseI(PH, x, y, width, height));
 }
-bool GdipGraphicsPath::AddPathPie(float x, float y, float width, float height, float startAngle, float sweepAngle) {
+bool GdipGraphicsPath::AddPathPie(float x, float y, float width, float height, float startAngle,
+                                  float sweepAngle) {
     return Done(GdipAddPathPie(PH, x, y, width, height, startAngle, sweepAngle));
 }
 bool GdipGraphicsPath::AddPathPieI(int x, int y, int width, int height, float startAngle, float sweepAngle) {
@@ -231,18 +239,18 @@ bool GdipGraphicsPath::AddPathStringIW(const std::wstring& text, const GdipFontF
     return Done(GdipAddPathStringI(PH, text.c_str(), Length(text), As<GpFontFamily>(family), style, emSize,
                                    Rect(layout), As<GpStringFormat>(format)));
 }
-bool GdipGraphicsPath::TransformPath(const GdipMatrix& matrix) { return Done(GdipTransformPath(PH, As<GpMatrix>(matrix))); }
+bool GdipGraphicsPath::TransformPath(const GdipMatrix& matrix) {
+    return Done(GdipTransformPath(PH, As<GpMatrix>(matrix)));
+}
 GdipRectF GdipGraphicsPath::GetPathWorldBounds(const GdipMatrix* matrix, const GdipPen* pen) {
     RectF r;
     const GpStatus status = GdipGetPathWorldBounds(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen));
-    return Got(status,
-               GdipRectF{r.X, r.Y, r.Width, r.Height});
+    return Got(status, GdipRectF{r.X, r.Y, r.Width, r.Height});
 }
 GdipRect GdipGraphicsPath::GetPathWorldBoundsI(const GdipMatrix* matrix, const GdipPen* pen) {
     Gdiplus::Rect r;
     const GpStatus status = GdipGetPathWorldBoundsI(PH, &r, As<GpMatrix>(matrix), As<GpPen>(pen));
-    return Got(status,
-               GdipRect{r.X, r.Y, r.Width, r.Height});
+    return Got(status, GdipRect{r.X, r.Y, r.Width, r.Height});
 }
 bool GdipGraphicsPath::FlattenPath(const GdipMatrix* matrix, float flatness) {
     return Done(GdipFlattenPath(PH, As<GpMatrix>(matrix), flatness));
@@ -268,14 +276,18 @@ bool GdipGraphicsPath::IsVisiblePathPointI(int x, int y, const GdipGraphics* gra
     const GpStatus status = GdipIsVisiblePathPointI(PH, x, y, As<GpGraphics>(graphics), &b);
     return Got(status, b != FALSE);
 }
-bool GdipGraphicsPath::IsOutlineVisiblePathPoint(float x, float y, const GdipPen& pen, const GdipGraphics* graphics) {
+bool GdipGraphicsPath::IsOutlineVisiblePathPoint(float x, float y, const GdipPen& pen,
+                                                 const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    const GpStatus status = GdipIsOutlineVisiblePathPoint(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
+    const GpStatus status =
+        GdipIsOutlineVisiblePathPoint(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
     return Got(status, b != FALSE);
 }
-bool GdipGraphicsPath::IsOutlineVisiblePathPointI(int x, int y, const GdipPen& pen, const GdipGraphics* graphics) {
+bool GdipGraphicsPath::IsOutlineVisiblePathPointI(int x, int y, const GdipPen& pen,
+                                                  const GdipGraphics* graphics) {
     BOOL b = FALSE;
-    const GpStatus status = GdipIsOutlineVisiblePathPointI(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
+    const GpStatus status =
+        GdipIsOutlineVisiblePathPointI(PH, x, y, As<GpPen>(pen), As<GpGraphics>(graphics), &b);
     return Got(status, b != FALSE);
 }
 

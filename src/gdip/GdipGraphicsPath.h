@@ -11,7 +11,7 @@ struct GdipPathData {
 };
 
 class GdipGraphicsPath : public GdipObject {
-public:
+  public:
     GdipGraphicsPath() = default;
     JC_GDIP_MOVABLE(GdipGraphicsPath, DeletePath)
     ~GdipGraphicsPath() override { DeletePath(); }
@@ -75,13 +75,15 @@ public:
     bool AddPathPolygonI(const std::vector<GdipPoint>& points);
     bool AddPathPath(const GdipGraphicsPath& other, bool connect);
     // Text outlines (GBK, or UTF-16 for the W forms).
-    bool AddPathString(const std::string& text, const GdipFontFamily& family, float emSize, const GdipRectF& layout,
-                       int style = gdip::kFontStyleRegular, const GdipStringFormat* format = nullptr);
+    bool AddPathString(const std::string& text, const GdipFontFamily& family, float emSize,
+                       const GdipRectF& layout, int style = gdip::kFontStyleRegular,
+                       const GdipStringFormat* format = nullptr);
     bool AddPathStringW(const std::wstring& text, const GdipFontFamily& family, float emSize,
                         const GdipRectF& layout, int style = gdip::kFontStyleRegular,
                         const GdipStringFormat* format = nullptr);
-    bool AddPathStringI(const std::string& text, const GdipFontFamily& family, float emSize, const GdipRect& layout,
-                        int style = gdip::kFontStyleRegular, const GdipStringFormat* format = nullptr);
+    bool AddPathStringI(const std::string& text, const GdipFontFamily& family, float emSize,
+                        const GdipRect& layout, int style = gdip::kFontStyleRegular,
+                        const GdipStringFormat* format = nullptr);
     bool AddPathStringIW(const std::wstring& text, const GdipFontFamily& family, float emSize,
                          const GdipRect& layout, int style = gdip::kFontStyleRegular,
                          const GdipStringFormat* format = nullptr);
@@ -94,13 +96,14 @@ public:
     int GetPointCount();
     bool IsVisiblePathPoint(float x, float y, const GdipGraphics* graphics = nullptr);
     bool IsVisiblePathPointI(int x, int y, const GdipGraphics* graphics = nullptr);
-    bool IsOutlineVisiblePathPoint(float x, float y, const GdipPen& pen, const GdipGraphics* graphics = nullptr);
+    bool IsOutlineVisiblePathPoint(float x, float y, const GdipPen& pen,
+                                   const GdipGraphics* graphics = nullptr);
     bool IsOutlineVisiblePathPointI(int x, int y, const GdipPen& pen, const GdipGraphics* graphics = nullptr);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { path_ = h; }
 
-private:
+  private:
     GdipHandle path_ = nullptr;
 };
 

@@ -43,7 +43,7 @@ bool SameGuidText(const std::string& a, const std::string& b) {
 // Lays a parameter list out as GDI+'s EncoderParameters block (a count, then one record of
 // GUID, number of values, type and value address per parameter). The values stay in the list.
 class EncoderParameterBlock {
-public:
+  public:
     explicit EncoderParameterBlock(const GdipEncoderParameters* list) {
         if (!list) return;
         block_.resize(offsetof(EncoderParameters, Parameter) + list->size() * sizeof(EncoderParameter) +
@@ -63,18 +63,23 @@ public:
         return block_.empty() ? nullptr : reinterpret_cast<const EncoderParameters*>(block_.data());
     }
 
-private:
+  private:
     std::vector<uint8_t> block_;
 };
 
 size_t ValueTypeSize(uint32_t type) {
     switch (type) {
-        case 3: return 2;
-        case 4: return 4;
+        case 3:
+            return 2;
+        case 4:
+            return 4;
         case 5:
-        case 6: return 8;
-        case 8: return 16;
-        default: return 1;
+        case 6:
+            return 8;
+        case 8:
+            return 16;
+        default:
+            return 1;
     }
 }
 
@@ -102,7 +107,8 @@ std::vector<GdipEncoderInfo> GdipImageEncoders() {
         e.signatureCount = c.SigCount;
         e.signatureSize = c.SigSize;
         const size_t patternBytes = static_cast<size_t>(c.SigCount) * c.SigSize;
-        if (c.SigPattern && patternBytes) e.signaturePatterns.assign(c.SigPattern, c.SigPattern + patternBytes);
+        if (c.SigPattern && patternBytes)
+            e.signaturePatterns.assign(c.SigPattern, c.SigPattern + patternBytes);
         if (c.SigMask && patternBytes) e.signatureMasks.assign(c.SigMask, c.SigMask + patternBytes);
         list.push_back(std::move(e));
     }
@@ -142,7 +148,9 @@ bool GdipImage::DisposeNative(GdipHandle handle) {
 
 bool GdipImage::DisposeImage() { return DisposeNative(image_); }
 
-bool GdipImage::LoadFromFile(const std::string& path, bool useIcm) { return LoadFromFileW(Wide(path), useIcm); }
+bool GdipImage::LoadFromFile(const std::string& path, bool useIcm) {
+    return LoadFromFileW(Wide(path), useIcm);
+}
 
 bool GdipImage::LoadFromFileW(const std::wstring& path, bool useIcm) {
     DisposeImage();
@@ -369,7 +377,9 @@ bool GdipImage::SetPropertyItem(GdipPropertyItem& item) {
     item.type = p.type;
     return true;
 }
-bool GdipImage::RemovePropertyItem(uint32_t id) { return Done(GdipRemovePropertyItem(As<GpImage>(image_), id)); }
+bool GdipImage::RemovePropertyItem(uint32_t id) {
+    return Done(GdipRemovePropertyItem(As<GpImage>(image_), id));
+}
 uint32_t GdipImage::GetPropertyIdList(std::vector<uint32_t>& ids) {
     UINT n = 0;
     if (!Done(GdipGetPropertyCount(As<GpImage>(image_), &n))) return 0;

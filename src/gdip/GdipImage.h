@@ -52,7 +52,7 @@ struct GdipPropertyItem {
 };
 
 class GdipImage : public GdipObject {
-public:
+  public:
     GdipImage() = default;
     GdipImage(GdipImage&& other) noexcept;
     GdipImage& operator=(GdipImage&& other) noexcept;
@@ -83,7 +83,8 @@ public:
                      const GdipEncoderParameters* parameters = nullptr);
     // The image encoded by the encoder of the format (an empty format: the image's own format).
     // Empty bytes when no encoder of the format is installed or nothing was written.
-    GdipBytes SaveToBytes(const std::string& formatId = "", const GdipEncoderParameters* parameters = nullptr);
+    GdipBytes SaveToBytes(const std::string& formatId = "",
+                          const GdipEncoderParameters* parameters = nullptr);
 
     int GetImageType();
     GdipSizeF GetImageDimension();
@@ -110,7 +111,7 @@ public:
     bool RemovePropertyItem(uint32_t id);
     uint32_t GetPropertyIdList(std::vector<uint32_t>& ids);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override {
         image_ = h;
         OnSubclassHandleSet(h);
@@ -121,7 +122,7 @@ protected:
 
     GdipMemoryStream stream_;
 
-private:
+  private:
     GdipHandle image_ = nullptr;
 };
 

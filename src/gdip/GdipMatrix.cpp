@@ -37,8 +37,7 @@ bool GdipMatrix::CreateMatrix2(float m11, float m12, float m21, float m22, float
 bool GdipMatrix::CreateMatrix3(const GdipRectF& rect, const std::array<GdipPointF, 3>& destination) {
     DeleteMatrix();
     GpMatrix* m = nullptr;
-    const GpStatus s =
-        GdipCreateMatrix3(Rect(rect), reinterpret_cast<const PointF*>(destination.data()), &m);
+    const GpStatus s = GdipCreateMatrix3(Rect(rect), reinterpret_cast<const PointF*>(destination.data()), &m);
     SetHandle(s == Gdiplus::Ok ? m : nullptr);
     return Done(s);
 }
@@ -46,8 +45,7 @@ bool GdipMatrix::CreateMatrix3(const GdipRectF& rect, const std::array<GdipPoint
 bool GdipMatrix::CreateMatrix3I(const GdipRect& rect, const std::array<GdipPoint, 3>& destination) {
     DeleteMatrix();
     GpMatrix* m = nullptr;
-    const GpStatus s =
-        GdipCreateMatrix3I(Rect(rect), reinterpret_cast<const Point*>(destination.data()), &m);
+    const GpStatus s = GdipCreateMatrix3I(Rect(rect), reinterpret_cast<const Point*>(destination.data()), &m);
     SetHandle(s == Gdiplus::Ok ? m : nullptr);
     return Done(s);
 }
@@ -88,7 +86,9 @@ bool GdipMatrix::MultiplyMatrix(const GdipMatrix& other, int order) {
 bool GdipMatrix::TranslateMatrix(float dx, float dy, int order) {
     return Done(GdipTranslateMatrix(MX, dx, dy, Order(order)));
 }
-bool GdipMatrix::RotateMatrix(float angle, int order) { return Done(GdipRotateMatrix(MX, angle, Order(order))); }
+bool GdipMatrix::RotateMatrix(float angle, int order) {
+    return Done(GdipRotateMatrix(MX, angle, Order(order)));
+}
 bool GdipMatrix::RotateMatrixAt(float angle, GdipPointF c, int order) {
     GpMatrix* m = MX;
     return Done(AroundCentre(
@@ -96,7 +96,9 @@ bool GdipMatrix::RotateMatrixAt(float angle, GdipPointF c, int order) {
         [m, angle](MatrixOrder o) { return GdipRotateMatrix(m, angle, o); }));
 }
 bool GdipMatrix::InvertMatrix() { return Done(GdipInvertMatrix(MX)); }
-bool GdipMatrix::ScaleMatrix(float sx, float sy, int order) { return Done(GdipScaleMatrix(MX, sx, sy, Order(order))); }
+bool GdipMatrix::ScaleMatrix(float sx, float sy, int order) {
+    return Done(GdipScaleMatrix(MX, sx, sy, Order(order)));
+}
 bool GdipMatrix::ScaleMatrixAt(float sx, float sy, GdipPointF c, int order) {
     GpMatrix* m = MX;
     return Done(AroundCentre(

@@ -7,7 +7,7 @@
 namespace jc {
 
 class GdipMatrix : public GdipObject {
-public:
+  public:
     GdipMatrix() = default;
     JC_GDIP_MOVABLE(GdipMatrix, DeleteMatrix)
     ~GdipMatrix() override { DeleteMatrix(); }
@@ -46,10 +46,10 @@ public:
     bool IsMatrixIdentity();
     bool IsMatrixEqual(const GdipMatrix& other);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { matrix_ = h; }
 
-private:
+  private:
     GdipHandle matrix_ = nullptr;
 };
 

@@ -10,7 +10,7 @@
 namespace jc {
 
 class GdipMemoryStream {
-public:
+  public:
     GdipMemoryStream() = default;
     GdipMemoryStream(const GdipMemoryStream&) = delete;
     GdipMemoryStream& operator=(const GdipMemoryStream&) = delete;
@@ -36,7 +36,7 @@ public:
     // The stream's bytes: as many as were written into it (the block can be larger).
     GdipBytes ToBytes() const;
 
-private:
+  private:
     HGLOBAL memory_ = nullptr;
     IStream* stream_ = nullptr;
 };

@@ -122,7 +122,7 @@ class GdipMatrix;
 class GdipRegion;
 
 class GdipObject {
-public:
+  public:
     GdipObject() = default;
     GdipObject(const GdipObject&) = delete;
     GdipObject& operator=(const GdipObject&) = delete;
@@ -141,7 +141,7 @@ public:
     static void* Alloc(size_t size);
     static void Free(void* pointer);
 
-protected:
+  protected:
     // Stores h in the class's own handle field (and, for classes with subclasses, passes it on
     // to OnSubclassHandleSet).
     virtual void OnHandleSet(GdipHandle h) = 0;
@@ -153,20 +153,20 @@ protected:
         return h;
     }
 
-private:
+  private:
     GdipHandle handle_ = nullptr;
 };
 
 // Move construction and assignment of a wrapper class: the native object changes owner; the
 // object a wrapper held before an assignment is deleted first.
-#define JC_GDIP_MOVABLE(Class, DeleteOperation)                   \
+#define JC_GDIP_MOVABLE(Class, DeleteOperation)                  \
     Class(Class&& other) noexcept { SetHandle(other.Detach()); } \
-    Class& operator=(Class&& other) noexcept {                    \
-        if (this != &other) {                                     \
-            DeleteOperation();                                    \
-            SetHandle(other.Detach());                            \
-        }                                                         \
-        return *this;                                             \
+    Class& operator=(Class&& other) noexcept {                   \
+        if (this != &other) {                                    \
+            DeleteOperation();                                   \
+            SetHandle(other.Detach());                           \
+        }                                                        \
+        return *this;                                            \
     }
 
 }  // namespace jc

@@ -93,14 +93,20 @@ float GdipPen::GetPenMiterLimit() {
     const GpStatus status = GdipGetPenMiterLimit(PN, &l);
     return Got(status, l);
 }
-bool GdipPen::SetPenMode(int alignment) { return Done(GdipSetPenMode(PN, static_cast<GpPenAlignment>(alignment))); }
+bool GdipPen::SetPenMode(int alignment) {
+    return Done(GdipSetPenMode(PN, static_cast<GpPenAlignment>(alignment)));
+}
 int GdipPen::GetPenMode() {
     GpPenAlignment a{};
     const GpStatus status = GdipGetPenMode(PN, &a);
     return Got(status, static_cast<int>(a));
 }
-bool GdipPen::SetPenTransform(const GdipMatrix& matrix) { return Done(GdipSetPenTransform(PN, As<GpMatrix>(matrix))); }
-bool GdipPen::GetPenTransform(GdipMatrix& matrix) { return Done(GdipGetPenTransform(PN, As<GpMatrix>(matrix))); }
+bool GdipPen::SetPenTransform(const GdipMatrix& matrix) {
+    return Done(GdipSetPenTransform(PN, As<GpMatrix>(matrix)));
+}
+bool GdipPen::GetPenTransform(GdipMatrix& matrix) {
+    return Done(GdipGetPenTransform(PN, As<GpMatrix>(matrix)));
+}
 bool GdipPen::ResetPenTransform() { return Done(GdipResetPenTransform(PN)); }
 bool GdipPen::MultiplyPenTransform(const GdipMatrix& matrix, int order) {
     return Done(GdipMultiplyPenTransform(PN, As<GpMatrix>(matrix), Order(order)));
@@ -111,7 +117,8 @@ bool GdipPen::RotatePenTransform(float angle, int order) {
 bool GdipPen::RotatePenTransformAt(float angle, GdipPointF c, int order) {
     GpPen* p = PN;
     return Done(AroundCentre(
-        c.x, c.y, order, [p](float dx, float dy, MatrixOrder o) { return GdipTranslatePenTransform(p, dx, dy, o); },
+        c.x, c.y, order,
+        [p](float dx, float dy, MatrixOrder o) { return GdipTranslatePenTransform(p, dx, dy, o); },
         [p, angle](MatrixOrder o) { return GdipRotatePenTransform(p, angle, o); }));
 }
 bool GdipPen::ScalePenTransform(float sx, float sy, int order) {
@@ -120,7 +127,8 @@ bool GdipPen::ScalePenTransform(float sx, float sy, int order) {
 bool GdipPen::ScalePenTransformAt(float sx, float sy, GdipPointF c, int order) {
     GpPen* p = PN;
     return Done(AroundCentre(
-        c.x, c.y, order, [p](float dx, float dy, MatrixOrder o) { return GdipTranslatePenTransform(p, dx, dy, o); },
+        c.x, c.y, order,
+        [p](float dx, float dy, MatrixOrder o) { return GdipTranslatePenTransform(p, dx, dy, o); },
         [p, sx, sy](MatrixOrder o) { return GdipScalePenTransform(p, sx, sy, o); }));
 }
 bool GdipPen::TranslatePenTransform(float dx, float dy, int order) {
@@ -132,7 +140,9 @@ uint32_t GdipPen::GetPenColor() {
     return Got(status, static_cast<uint32_t>(c));
 }
 bool GdipPen::SetPenColor(uint32_t argb) { return Done(GdipSetPenColor(PN, argb)); }
-bool GdipPen::SetPenBrushFill(const GdipBrush& brush) { return Done(GdipSetPenBrushFill(PN, As<GpBrush>(brush))); }
+bool GdipPen::SetPenBrushFill(const GdipBrush& brush) {
+    return Done(GdipSetPenBrushFill(PN, As<GpBrush>(brush)));
+}
 bool GdipPen::GetPenBrushFill(GdipBrush& target) {
     GpBrush* b = nullptr;
     const GpStatus s = GdipGetPenBrushFill(PN, &b);
@@ -147,7 +157,9 @@ int GdipPen::GetPenFillType() {
     const GpStatus status = GdipGetPenFillType(PN, &t);
     return Got(status, static_cast<int>(t));
 }
-bool GdipPen::SetPenDashStyle(int style) { return Done(GdipSetPenDashStyle(PN, static_cast<GpDashStyle>(style))); }
+bool GdipPen::SetPenDashStyle(int style) {
+    return Done(GdipSetPenDashStyle(PN, static_cast<GpDashStyle>(style)));
+}
 int GdipPen::GetPenDashStyle() {
     GpDashStyle d{};
     const GpStatus status = GdipGetPenDashStyle(PN, &d);

@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipPen : public GdipObject {
-public:
+  public:
     GdipPen() = default;
     JC_GDIP_MOVABLE(GdipPen, DeletePen)
     ~GdipPen() override { DeletePen(); }
@@ -58,10 +58,10 @@ public:
     bool SetPenCompoundArray(const std::vector<float>& compounds);
     std::vector<float> GetPenCompoundArray();
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { pen_ = h; }
 
-private:
+  private:
     GdipHandle pen_ = nullptr;
 };
 

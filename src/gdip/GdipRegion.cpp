@@ -81,7 +81,9 @@ bool GdipRegion::CombineRegionPath(const GdipGraphicsPath& path, int combineMode
 }
 bool GdipRegion::TranslateRegion(float dx, float dy) { return Done(GdipTranslateRegion(RG, dx, dy)); }
 bool GdipRegion::TranslateRegionI(int dx, int dy) { return Done(GdipTranslateRegionI(RG, dx, dy)); }
-bool GdipRegion::TransformRegion(const GdipMatrix& matrix) { return Done(GdipTransformRegion(RG, As<GpMatrix>(matrix))); }
+bool GdipRegion::TransformRegion(const GdipMatrix& matrix) {
+    return Done(GdipTransformRegion(RG, As<GpMatrix>(matrix)));
+}
 GdipRectF GdipRegion::GetRegionBounds(const GdipGraphics& graphics) {
     RectF r;
     const GpStatus status = GdipGetRegionBounds(RG, As<GpGraphics>(graphics), &r);
@@ -136,7 +138,8 @@ bool GdipRegion::IsVisibleRegionPointI(int x, int y, const GdipGraphics* graphic
     const GpStatus status = GdipIsVisibleRegionPointI(RG, x, y, As<GpGraphics>(graphics), &b);
     return Got(status, b != FALSE);
 }
-bool GdipRegion::IsVisibleRegionRect(float x, float y, float width, float height, const GdipGraphics* graphics) {
+bool GdipRegion::IsVisibleRegionRect(float x, float y, float width, float height,
+                                     const GdipGraphics* graphics) {
     BOOL b = FALSE;
     const GpStatus status = GdipIsVisibleRegionRect(RG, x, y, width, height, As<GpGraphics>(graphics), &b);
     return Got(status, b != FALSE);
@@ -156,7 +159,8 @@ int GdipRegion::GetRegionScans(const GdipMatrix& matrix, std::vector<GdipRectF>&
     if (GdipLastStatus != Gdiplus::Ok) return 0;
     std::vector<GdipRectF> out(n);
     INT count = 0;
-    if (!Done(GdipGetRegionScans(RG, reinterpret_cast<RectF*>(Data(out)), &count, As<GpMatrix>(matrix)))) return 0;
+    if (!Done(GdipGetRegionScans(RG, reinterpret_cast<RectF*>(Data(out)), &count, As<GpMatrix>(matrix))))
+        return 0;
     out.resize(std::min<size_t>(static_cast<size_t>(std::max(count, 0)), n));
     rects = std::move(out);
     return static_cast<int>(rects.size());
@@ -166,7 +170,8 @@ int GdipRegion::GetRegionScansI(const GdipMatrix& matrix, std::vector<GdipRect>&
     if (GdipLastStatus != Gdiplus::Ok) return 0;
     std::vector<GdipRect> out(n);
     INT count = 0;
-    if (!Done(GdipGetRegionScansI(RG, reinterpret_cast<Gdiplus::Rect*>(Data(out)), &count, As<GpMatrix>(matrix))))
+    if (!Done(GdipGetRegionScansI(RG, reinterpret_cast<Gdiplus::Rect*>(Data(out)), &count,
+                                  As<GpMatrix>(matrix))))
         return 0;
     out.resize(std::min<size_t>(static_cast<size_t>(std::max(count, 0)), n));
     rects = std::move(out);

@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipRegion : public GdipObject {
-public:
+  public:
     GdipRegion() = default;
     JC_GDIP_MOVABLE(GdipRegion, DeleteRegion)
     ~GdipRegion() override { DeleteRegion(); }
@@ -42,16 +42,17 @@ public:
     bool IsEqualRegion(const GdipRegion& other, const GdipGraphics& graphics);
     bool IsVisibleRegionPoint(float x, float y, const GdipGraphics* graphics = nullptr);
     bool IsVisibleRegionPointI(int x, int y, const GdipGraphics* graphics = nullptr);
-    bool IsVisibleRegionRect(float x, float y, float width, float height, const GdipGraphics* graphics = nullptr);
+    bool IsVisibleRegionRect(float x, float y, float width, float height,
+                             const GdipGraphics* graphics = nullptr);
     bool IsVisibleRegionRectI(int x, int y, int width, int height, const GdipGraphics* graphics = nullptr);
     uint32_t GetRegionScansCount(const GdipMatrix& matrix);
     int GetRegionScans(const GdipMatrix& matrix, std::vector<GdipRectF>& rects);
     int GetRegionScansI(const GdipMatrix& matrix, std::vector<GdipRect>& rects);
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { region_ = h; }
 
-private:
+  private:
     bool Adopt(int status, void* region);
     GdipHandle region_ = nullptr;
 };

@@ -24,8 +24,8 @@ bool GdipStringFormat::CreateStringFormat(int flags, int language) {
 
 bool GdipStringFormat::TakeCopyOf(void* generic, int status) {
     DeleteStringFormat();
-    if (status != Gdiplus::Ok || !generic) return Done(status != Gdiplus::Ok ? static_cast<GpStatus>(status)
-                                                                             : GenericError);
+    if (status != Gdiplus::Ok || !generic)
+        return Done(status != Gdiplus::Ok ? static_cast<GpStatus>(status) : GenericError);
     GpStringFormat* copy = nullptr;
     const GpStatus s = GdipCloneStringFormat(static_cast<GpStringFormat*>(generic), &copy);
     SetHandle(s == Gdiplus::Ok ? copy : nullptr);
@@ -84,7 +84,9 @@ int GdipStringFormat::GetStringFormatTrimming() {
     const GpStatus status = GdipGetStringFormatTrimming(SF, &t);
     return Got(status, static_cast<int>(t));
 }
-bool GdipStringFormat::SetStringFormatHotkeyPrefix(int prefix) { return Done(GdipSetStringFormatHotkeyPrefix(SF, prefix)); }
+bool GdipStringFormat::SetStringFormatHotkeyPrefix(int prefix) {
+    return Done(GdipSetStringFormatHotkeyPrefix(SF, prefix));
+}
 int GdipStringFormat::GetStringFormatHotkeyPrefix() {
     INT p = 0;
     const GpStatus status = GdipGetStringFormatHotkeyPrefix(SF, &p);
@@ -113,9 +115,11 @@ int GdipStringFormat::GetStringFormatDigitSubstitution() {
     const GpStatus status = GdipGetStringFormatDigitSubstitution(SF, &language, &s);
     return Got(status, static_cast<int>(s));
 }
-bool GdipStringFormat::SetStringFormatMeasurableCharacterRanges(const std::vector<GdipCharacterRange>& ranges) {
+bool GdipStringFormat::SetStringFormatMeasurableCharacterRanges(
+    const std::vector<GdipCharacterRange>& ranges) {
     return Done(GdipSetStringFormatMeasurableCharacterRanges(
-        SF, Count(ranges), ranges.empty() ? nullptr : reinterpret_cast<const CharacterRange*>(ranges.data())));
+        SF, Count(ranges),
+        ranges.empty() ? nullptr : reinterpret_cast<const CharacterRange*>(ranges.data())));
 }
 int GdipStringFormat::GetStringFormatMeasurableCharacterRangeCount() {
     INT n = 0;

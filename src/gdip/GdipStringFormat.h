@@ -5,7 +5,7 @@
 namespace jc {
 
 class GdipStringFormat : public GdipObject {
-public:
+  public:
     GdipStringFormat() = default;
     JC_GDIP_MOVABLE(GdipStringFormat, DeleteStringFormat)
     ~GdipStringFormat() override { DeleteStringFormat(); }
@@ -38,10 +38,10 @@ public:
     bool SetStringFormatMeasurableCharacterRanges(const std::vector<GdipCharacterRange>& ranges);
     int GetStringFormatMeasurableCharacterRangeCount();
 
-protected:
+  protected:
     void OnHandleSet(GdipHandle h) override { format_ = h; }
 
-private:
+  private:
     bool TakeCopyOf(void* generic, int status);
     GdipHandle format_ = nullptr;
 };

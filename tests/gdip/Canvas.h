@@ -32,10 +32,11 @@ inline std::string Hex(uint32_t argb) {
 // Every channel (alpha too) within tolerance.
 inline testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+        const int a = static_cast<int>((actual >> shift) & 0xFF),
+                  e = static_cast<int>((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance)
-            return testing::AssertionFailure() << Hex(actual) << " is not within " << tolerance << " of "
-                                               << Hex(expected);
+            return testing::AssertionFailure()
+                   << Hex(actual) << " is not within " << tolerance << " of " << Hex(expected);
     }
     return testing::AssertionSuccess();
 }

@@ -28,7 +28,7 @@ struct CountingDelete {
 };
 
 class NativeDeletes {
-public:
+  public:
     NativeDeletes() {
         Install<0>("GdipDeleteGraphics");
         Install<1>("GdipDisposeImage");
@@ -48,10 +48,11 @@ public:
         return true;
     }
 
-private:
+  private:
     template <int Id>
     void Install(const char* native) {
-        hooks_.push_back(std::make_unique<ImportHook>(native, reinterpret_cast<void*>(&CountingDelete<Id>::Call)));
+        hooks_.push_back(
+            std::make_unique<ImportHook>(native, reinterpret_cast<void*>(&CountingDelete<Id>::Call)));
         CountingDelete<Id>::original = hooks_.back()->Original();
         counters_[native] = &CountingDelete<Id>::calls;
     }
@@ -432,12 +433,14 @@ TEST(GdipContract, AFailedCreateLeavesTheWrapperEmpty) {
         EXPECT_NE(GdipLastStatus, 0);
         EXPECT_TRUE(w->IsEmpty());
         int total = 0;
-        for (const char* native : {"GdipDeleteGraphics", "GdipDisposeImage", "GdipDeleteBrush", "GdipDeletePen",
-                                   "GdipDeleteFont", "GdipDeleteFontFamily", "GdipDeleteRegion"})
+        for (const char* native :
+             {"GdipDeleteGraphics", "GdipDisposeImage", "GdipDeleteBrush", "GdipDeletePen", "GdipDeleteFont",
+              "GdipDeleteFontFamily", "GdipDeleteRegion"})
             total -= deletes.Calls(native);
         w.reset();
-        for (const char* native : {"GdipDeleteGraphics", "GdipDisposeImage", "GdipDeleteBrush", "GdipDeletePen",
-                                   "GdipDeleteFont", "GdipDeleteFontFamily", "GdipDeleteRegion"})
+        for (const char* native :
+             {"GdipDeleteGraphics", "GdipDisposeImage", "GdipDeleteBrush", "GdipDeletePen", "GdipDeleteFont",
+              "GdipDeleteFontFamily", "GdipDeleteRegion"})
             total += deletes.Calls(native);
         EXPECT_EQ(total, 0) << "destroying the empty wrapper made a native delete";
     }
@@ -511,7 +514,8 @@ struct ArrayRecorder {
 
 TEST(GdipContract, AnEmptyPointArrayPassesANullBufferAndACountOfZero) {
     ImportHook lines("GdipDrawLinesI", reinterpret_cast<void*>(&ArrayRecorder::DrawLinesI));
-    ImportHook transform("GdipTransformMatrixPoints", reinterpret_cast<void*>(&ArrayRecorder::TransformMatrixPoints));
+    ImportHook transform("GdipTransformMatrixPoints",
+                         reinterpret_cast<void*>(&ArrayRecorder::TransformMatrixPoints));
     ASSERT_TRUE(lines.Installed() && transform.Installed());
     ArrayRecorder::drawLinesI = lines.Original();
     ArrayRecorder::transformPoints = transform.Original();
@@ -575,7 +579,7 @@ TEST(GdipContract, TextsReachGdiplusAsUtf16WithTheirUtf16Length) {
     };
     const std::vector<Case> cases = {
         {"信息：", L"\u4FE1\u606F\uFF1A"},  // 6 GBK bytes, 3 UTF-16 units
-        {"ab中文", L"ab\u4E2D\u6587"},     // 6 bytes, 4 units
+        {"ab中文", L"ab\u4E2D\u6587"},      // 6 bytes, 4 units
         {"abc", L"abc"},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, 
 // A 32-bit top-down DIB section selected into a memory DC: the kind of surface the skin
 // engine paints its back buffers on.
 class MemorySurface {
-public:
+  public:
     MemorySurface(int width, int height) : width_(width) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -37,7 +37,7 @@ public:
         return bits_[y * width_ + x] & 0xFFFFFF;
     }
 
-private:
+  private:
     int width_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
@@ -60,9 +60,9 @@ TEST(GdipDrawing, FillsARectangleOnAMemoryDeviceContext) {
         int x, y;
         uint32_t rgb;
     };
-    for (const Probe& p : {Probe{10, 5, 0x2080C0}, Probe{29, 14, 0x2080C0}, Probe{20, 10, 0x2080C0},
-                           Probe{9, 10, 0xFFFFFF}, Probe{30, 10, 0xFFFFFF}, Probe{20, 4, 0xFFFFFF},
-                           Probe{20, 15, 0xFFFFFF}}) {
+    for (const Probe& p :
+         {Probe{10, 5, 0x2080C0}, Probe{29, 14, 0x2080C0}, Probe{20, 10, 0x2080C0}, Probe{9, 10, 0xFFFFFF},
+          Probe{30, 10, 0xFFFFFF}, Probe{20, 4, 0xFFFFFF}, Probe{20, 15, 0xFFFFFF}}) {
         EXPECT_EQ(surface.Rgb(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
     }
 }
@@ -154,7 +154,8 @@ TEST(GdipDrawing, DrawImageRectScalesTheWholeImageByTwo) {
         for (int x = 0; x < 30; ++x) {
             const uint32_t expected = (x < 26 && y < 26) ? picture.GetPixel(x / 2, y / 2) : kWhite;
             if (canvas.At(x, y) != expected && ++wrong <= 5)
-                ADD_FAILURE() << "at " << x << "," << y << ": " << Hex(canvas.At(x, y)) << " not " << Hex(expected);
+                ADD_FAILURE() << "at " << x << "," << y << ": " << Hex(canvas.At(x, y)) << " not "
+                              << Hex(expected);
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(canvas.At(6, 10), kBlue);
@@ -227,10 +228,12 @@ TEST(GdipDrawing, ScaleWorldTransformAtKeepsItsCentreInPlace) {
         ASSERT_TRUE(canvas.graphics.ResetWorldTransform());
         ASSERT_TRUE(canvas.graphics.TranslateWorldTransform(3, 4));
         // Prepend works in world units (before the translation); Append in device units.
-        const GdipPointF centre = order == gdip::kMatrixOrderPrepend ? GdipPointF{10, 10} : GdipPointF{13, 14};
+        const GdipPointF centre =
+            order == gdip::kMatrixOrderPrepend ? GdipPointF{10, 10} : GdipPointF{13, 14};
         ASSERT_TRUE(canvas.graphics.ScaleWorldTransformAt(2, 2, centre, order));
         std::vector<GdipPointF> points = {{10, 10}, {11, 10}};
-        ASSERT_TRUE(canvas.graphics.TransformPoints(gdip::kCoordinateSpaceDevice, gdip::kCoordinateSpaceWorld, points));
+        ASSERT_TRUE(canvas.graphics.TransformPoints(gdip::kCoordinateSpaceDevice, gdip::kCoordinateSpaceWorld,
+                                                    points));
         EXPECT_NEAR(points[0].x, 13, 1e-4);
         EXPECT_NEAR(points[0].y, 14, 1e-4);
         EXPECT_NEAR(points[1].x, 15, 1e-4);

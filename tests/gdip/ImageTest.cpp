@@ -124,7 +124,8 @@ TEST(GdipImages, AnAnimatedGifReportsItsFramesAndDelays) {
     const GdipBytes gif = MakeGif(3, 2, palette, frames, {10, 20, 35});
     for (bool asBitmap : {false, true}) {
         SCOPED_TRACE(asBitmap ? "bitmap" : "image");
-        std::unique_ptr<GdipImage> image = asBitmap ? std::make_unique<GdipBitmap>() : std::make_unique<GdipImage>();
+        std::unique_ptr<GdipImage> image =
+            asBitmap ? std::make_unique<GdipBitmap>() : std::make_unique<GdipImage>();
         ASSERT_TRUE(image->LoadFromBytes(gif));
         EXPECT_EQ(image->GetImageWidth(), 3u);
         EXPECT_EQ(image->GetFrameCount(), 3u);

@@ -9,7 +9,7 @@
 namespace jc::test {
 
 class ImportHook {
-public:
+  public:
     ImportHook(const char* function, void* replacement) {
         slot_ = FindSlot(function);
         if (!slot_) return;
@@ -25,14 +25,15 @@ public:
     bool Installed() const { return slot_ != nullptr; }
     void* Original() const { return original_; }
 
-private:
+  private:
     static void** FindSlot(const char* function) {
         auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
         auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
         auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
         const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
         if (!dir.VirtualAddress) return nullptr;
-        for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
+        for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name;
+             ++imp) {
             if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), "gdiplus.dll") != 0) continue;
             auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
                 base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk));

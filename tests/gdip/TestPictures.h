@@ -128,7 +128,8 @@ inline Bytes MakeGif(int width, int height, const uint32_t palette[4], const std
         for (size_t pos = 0; pos < data.size(); pos += 255) {
             const size_t n = std::min<size_t>(255, data.size() - pos);
             gif.push_back(static_cast<uint8_t>(n));
-            gif.insert(gif.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+            gif.insert(gif.end(), data.begin() + static_cast<long>(pos),
+                       data.begin() + static_cast<long>(pos + n));
         }
         gif.push_back(0);
     }

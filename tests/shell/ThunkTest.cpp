@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "win/MethodThunk.h"
@@ -50,6 +51,65 @@ TEST(MethodThunk, ForwardsToTheObjectWithItsArguments) {
     EXPECT_EQ((t4.As<uintptr_t(__stdcall*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t)>()(1, 20, 300, 4000)), 4321u);
     EXPECT_EQ(r.seen, (std::vector<uintptr_t>{1, 20, 300, 4000}));
 }
+
+// A target and a caller for any number of arguments, spelled out by the compiler.
+template <size_t I>
+using Arg = uintptr_t;
+
+template <size_t... I>
+uintptr_t __stdcall ManyEntry(Recorder* r, Arg<I>... a) {
+    r->self = r;
+    r->seen = {a...};
+    return sizeof...(I);
+}
+
+template <size_t... I>
+uintptr_t CallWithMany(const MethodThunk& t, std::index_sequence<I...>) {
+    return t.As<uintptr_t(__stdcall*)(Arg<I>...)>()((0x1000 + I * 3)...);
+}
+
+template <size_t... I>
+const void* ManyEntryAddress(std::index_sequence<I...>) {
+    return reinterpret_cast<const void*>(&ManyEntry<I...>);
+}
+
+TEST(MethodThunk, CarriesTheLargestArgumentListInOrder) {
+    Recorder r;
+    auto seq = std::make_index_sequence<256>();
+    MethodThunk t = MakeMethodThunk(&r, ManyEntryAddress(seq), 256);
+    ASSERT_FALSE(t.Empty());
+    EXPECT_EQ(CallWithMany(t, seq), 256u);
+    EXPECT_EQ(r.self, &r);
+    ASSERT_EQ(r.seen.size(), 256u);
+    for (size_t i = 0; i < 256; ++i) EXPECT_EQ(r.seen[i], 0x1000 + i * 3) << i;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+unsigned short ReadFpuControlWord() {
+    unsigned short cw = 0;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+void WriteFpuControlWord(unsigned short cw) { asm volatile("fldcw %0" : : "m"(cw)); }
+
+uintptr_t __stdcall FpuEntry(Recorder* r) {
+    uintptr_t seenByMethod = ReadFpuControlWord();
+    WriteFpuControlWord(0x0C7F);  // a method that leaves the FPU changed behind it
+    return seenByMethod;
+}
+
+TEST(MethodThunk, MethodRunsWithAFreshFpuAndTheCallerGetsItsControlWordBack) {
+    Recorder r;
+    MethodThunk t = MakeMethodThunk(&r, reinterpret_cast<const void*>(&FpuEntry), 0);
+    const unsigned short before = ReadFpuControlWord();
+    WriteFpuControlWord(0x027F);
+    uintptr_t inside = t.As<uintptr_t(__stdcall*)()>()();
+    unsigned short after = ReadFpuControlWord();
+    WriteFpuControlWord(before);
+    EXPECT_EQ(inside & 0xFFFF, 0x037Fu);
+    EXPECT_EQ(after, 0x027F);
+}
+#endif
 
 TEST(MethodThunk, RefusesEmptyTargetsAndMoreThan1024ArgumentBytes) {
     Recorder r;

@@ -32,6 +32,8 @@ struct SkinGlobals {
     std::vector<uint8_t> backgroundImage;  // encoded, normally PNG
     // The shared background decoded once, kept until the background changes.
     std::shared_ptr<GdipBitmap> decodedBackground;
+    // Changes whenever the shared background changes (composed layers are remade then).
+    unsigned backgroundGeneration = 1;
 
     std::vector<std::unique_ptr<SkinnedWindow>> skinnedWindows;  // numbered from 1
     std::vector<ChildSurface> childSurfaces;

@@ -95,6 +95,14 @@ struct SkinnedWindow {
     void* backBitmap = nullptr;       // its current bitmap ("Ck_wtjbdx")
     void* backBits = nullptr;         // the current bitmap's pixels (top-down 32-bit rows)
     int backWidth = 0, backHeight = 0;
+    // The composed background (base colour, picture, gloss) at the size and background it was
+    // made for: a render copies it instead of decoding, filling and scaling again.
+    void* layerDc = nullptr;
+    void* layerSaved = nullptr;
+    void* layerBitmap = nullptr;
+    int layerWidth = 0, layerHeight = 0;
+    unsigned layerGeneration = 0;
+    unsigned ownGeneration = 1;
     void* captionStrip = nullptr;   // HDC
     void* statusSurface = nullptr;  // HDC
     void* previousChildUnderPointer = nullptr;

@@ -43,6 +43,7 @@ void SetOwnImage(SkinnedWindow& r, const Bytes& image, int mode) {
     if (mode == 0 || mode == 1) r.ownImage = EdgeFade(image, "", -1, r.ownColour & 0xFFFFFF, mode == 1);
     else r.ownImage = image;
     r.decodedOwnImage.reset();
+    ++r.ownGeneration;
 }
 }  // namespace
 
@@ -97,6 +98,12 @@ void ReleaseRecordSurfaces(SkinnedWindow& r) {
         DeleteDC(static_cast<HDC>(r.statusSurface));
         DeleteObject(static_cast<HGDIOBJ>(r.statusBitmap));
         r.statusSurface = r.statusSavedBitmap = r.statusBitmap = nullptr;
+    }
+    if (r.layerDc) {
+        SelectObject(static_cast<HDC>(r.layerDc), static_cast<HGDIOBJ>(r.layerSaved));
+        DeleteObject(static_cast<HGDIOBJ>(r.layerBitmap));
+        DeleteDC(static_cast<HDC>(r.layerDc));
+        r.layerDc = r.layerSaved = r.layerBitmap = nullptr;
     }
 }
 
@@ -258,6 +265,7 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
         if (skinColour == -1) s.skinColour = s.backgroundColour;
     }
     s.decodedBackground.reset();
+    ++s.backgroundGeneration;
 
     for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
         SkinnedWindow& r = *s.skinnedWindows[i];

@@ -2,6 +2,8 @@
 // bar and status bar drawing.
 #include <windows.h>
 
+#include <memory>
+
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipFont.h"
@@ -52,6 +54,19 @@ void RemakeStrip(HDC back, void*& dc, void*& saved, void*& bitmap, int sx, int s
     bitmap = b;
     BitBlt(m, 0, 0, w, h, back, sx, sy, SRCCOPY);
 }
+
+// A graphics that draws straight into the back buffer's pixels. Wine's GDI+ draws on a device
+// context through temporary copies, several times slower than into memory it owns.
+struct BackGraphics {
+    GdipBitmap surface;
+    GdipGraphics g;
+    explicit BackGraphics(const SkinnedWindow& r) {
+        GdiFlush();
+        surface.CreateFromScan0(r.backWidth, r.backHeight, r.backWidth * 4, gdip::kPixelFormat32bppARGB, r.backBits);
+        g.CreateFromImage(surface);
+    }
+    ~BackGraphics() { g.Flush(); }
+};
 
 // Copies a rectangle of the back buffer onto the window.
 void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
@@ -111,12 +126,37 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     }
 
     {
-        GdipGraphics g;
-        g.CreateFromHDC(back);
-        PaintBackground(g, n);
+        // The background and the border depend only on the size and the background: they are
+        // composed once into a layer that later renders copy.
+        const unsigned generation = r->ownImage.empty() ? Skin().backgroundGeneration : r->ownGeneration | 0x80000000u;
+        const bool layerValid = r->layerDc && r->layerWidth == W && r->layerHeight == H && r->layerGeneration == generation;
+        if (layerValid) {
+            BitBlt(back, 0, 0, W, H, static_cast<HDC>(r->layerDc), 0, 0, SRCCOPY);
+        } else {
+            {
+                BackGraphics bg(*r);
+                PaintBackground(bg.g, n);
+                if (r->interactive) PaintBorder(n, bg.g);
+            }
+            GdiFlush();
+            if (r->layerDc) {
+                SelectObject(static_cast<HDC>(r->layerDc), static_cast<HGDIOBJ>(r->layerSaved));
+                DeleteObject(static_cast<HGDIOBJ>(r->layerBitmap));
+                DeleteDC(static_cast<HDC>(r->layerDc));
+            }
+            HDC layer = CreateCompatibleDC(back);
+            HBITMAP lb = CreateCompatibleBitmap(back, W, H);
+            r->layerSaved = SelectObject(layer, lb);
+            r->layerDc = layer;
+            r->layerBitmap = lb;
+            r->layerWidth = W;
+            r->layerHeight = H;
+            r->layerGeneration = generation;
+            BitBlt(layer, 0, 0, W, H, back, 0, 0, SRCCOPY);
+        }
+        BackGraphics bg(*r);
+        GdipGraphics& g = bg.g;
         if (r->interactive) {
-            PaintBorder(n, g);
-            g.Flush();
             RemakeStrip(back, r->captionStrip, r->captionSavedBitmap, r->captionBitmap, 0, 0, W, r->captionHeight);
         }
         g.Flush();
@@ -288,9 +328,9 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
     };
 
     if (pressed) {
-        GdipGraphics g;
-        g.CreateFromHDC(static_cast<HDC>(r->backBuffer));
         RestoreCaptionArea(n, RECT{x, y, x + w, y + h});
+        BackGraphics bg(*r);
+        GdipGraphics& g = bg.g;
         GdipGraphicsPath path;
         path.CreatePath();
         if (b.kind == kKindClose) TopRightRoundPath(path, fx, fy, fw, fh, 5);
@@ -303,23 +343,24 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
         const int hot = hotButton_ >= 1 && hotButton_ <= static_cast<int>(r->captionButtons.size()) ? hotButton_ : i;
         if (GdipBitmap* img = imageOf(r->captionButtons[hot - 1])) g.DrawImageRect(*img, fx, fy, fw - 1, fh);
         g.Flush();
+        GdiFlush();
         ShowArea(*r, x, y, w, h);
         return;
     }
 
-    GdipGraphics own;
+    std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
-        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
-        own.SetSmoothingMode(gdip::kSmoothingModeAntiAlias);
-        g = &own;
+        own = std::make_unique<BackGraphics>(*r);
+        own->g.SetSmoothingMode(gdip::kSmoothingModeAntiAlias);
+        g = &own->g;
     }
     PaintButtonGlow(*g, n, i, alpha);
     FillVertical(*g, nullptr, fx - 1, fy, fw + 1, fh - 1, fy, fy + fh, ToArgb(0xFFFFFF, 50), ToArgb(0, 0));
     if (GdipBitmap* img = imageOf(b)) g->DrawImageRect(*img, fx, fy, fw, fh);
     PaintButtonSeparators(n, i, *g);
     if (!given) {
-        own.Flush();
+        own.reset();
         ShowArea(*r, x, y, w, h);
     }
 }
@@ -331,6 +372,7 @@ void WindowSkin::PaintButtonGlow(GdipGraphics& g, int n, int i, int a) {
     const int x = static_cast<int>(b.hit.x - 1), y = static_cast<int>(b.hit.y), w = b.drawWidth, h = b.drawHeight;
     g.Flush();
     RestoreCaptionArea(n, RECT{x - 1, y, x - 1 + w + 2, y + h + 1});
+    GdiFlush();
     if (a <= 0) return;  // alpha 0 leaves no visible glow: the restored face is the resting one
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
                 fh = static_cast<float>(h);
@@ -368,17 +410,18 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     // The restored area covers the icon and the whole text rectangle, so that redrawing either
     // never lays them over their previous selves.
     const RECT area{b + 6, b + 2, tr.x + tr.width, tr.y + tr.height};
-    GdipGraphics own;
+    std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
-        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
         RestoreCaptionArea(n, area);
-        g = &own;
+        own = std::make_unique<BackGraphics>(*r);
+        g = &own->g;
     }
     g->Flush();
     if (Skin().appIcon)
         DrawIconEx(static_cast<HDC>(r->backBuffer), b + 6, b + 2, static_cast<HICON>(Skin().appIcon), 17, 17, 0,
                    nullptr, DI_NORMAL);
+    GdiFlush();
     std::string title;
     if (text) {
         title = *text;
@@ -396,7 +439,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
                   static_cast<float>(tr.height)},
                  r->titleColour, r->titleHaloColour, 1, st);
     if (!given) {
-        own.Flush();
+        own.reset();
         ShowArea(*r, area.left, area.top, area.right - area.left, area.bottom - area.top);
     }
 }
@@ -438,12 +481,12 @@ void WindowSkin::PaintStatusItem(int n, GdipGraphics* given, int k) {
         return;
     const StatusItem& item = r->statusItems[k - 1];
     const IntRect q = r->statusItemRects[k - 1];
-    GdipGraphics own;
+    std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
-        own.CreateFromHDC(static_cast<HDC>(r->backBuffer));
         RestoreStatusArea(n, RECT{q.x, q.y, q.x + q.width, q.y + q.height});
-        g = &own;
+        own = std::make_unique<BackGraphics>(*r);
+        g = &own->g;
     }
     const float x = static_cast<float>(q.x), y = static_cast<float>(q.y), w = static_cast<float>(q.width),
                 h = static_cast<float>(q.height);
@@ -475,7 +518,7 @@ void WindowSkin::PaintStatusItem(int n, GdipGraphics* given, int k) {
         g->DrawString(item.text, font, brush, {text.x, text.y, text.width, text.height}, &format);
     }
     if (!given) {
-        own.Flush();
+        own.reset();
         ShowArea(*r, q.x, q.y, q.width, q.height);
     }
 }

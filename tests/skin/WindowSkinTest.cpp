@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "GdiCount.h"
 #include "SkinTestSupport.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
@@ -138,7 +139,10 @@ TEST_F(SkinTest, RemovalRenumbersWindowsAndTheirChildren) {
     g_skin->Render(FindSkinnedWindow(b), nullptr, true);
     ASSERT_NE(RecordOf(b)->backBuffer, nullptr);
 
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    SkinnedWindow* rb = RecordOf(b);
+    const std::vector<HGDIOBJ> owned = {rb->backBuffer, rb->backBitmap, rb->captionStrip, rb->captionBitmap,
+                                        rb->layerDc, rb->layerBitmap};
+    for (HGDIOBJ h : owned) ASSERT_NE(GetObjectType(h), 0u);
     DestroyWindow(b);
     Pump();
     EXPECT_EQ(Skin().skinnedWindows.size(), 2u);
@@ -148,8 +152,8 @@ TEST_F(SkinTest, RemovalRenumbersWindowsAndTheirChildren) {
     EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(child, L"Hw_FuID")), 2);
     EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(panel, L"Kj_FuID")), 2);
     EXPECT_EQ(RecordOf(c)->window, c);
-    // The back buffer, its bitmap and the strips went with the record.
-    EXPECT_LT(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+    // The back buffer, the composed background and the strips went with the record.
+    for (HGDIOBJ h : owned) EXPECT_EQ(GetObjectType(h), 0u);
 }
 
 TEST_F(SkinTest, SetBackgroundCases) {
@@ -277,6 +281,7 @@ TEST_F(SkinTest, EveryBackgroundMode) {
         g_skin->SetBackground(b);
         // The base colour where no picture lies; a separate colour makes that visible.
         Skin().backgroundColour = 0x664422 ^ 0x442244;
+        ++Skin().backgroundGeneration;  // changed behind SetBackground's back: the composed layer is stale
         g_skin->Render(FindSkinnedWindow(w), nullptr, true);
         Pump();
         const Pixels p = Grab(w);
@@ -553,14 +558,14 @@ TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
     HWND w = Window(600, 400);
     Skinned(w);
     const int n = FindSkinnedWindow(w);
-    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const int before = GdiObjectCount();
     for (int i = 0; i < 30; ++i) {
         g_skin->Render(n, nullptr, true);
         g_skin->PaintCaptionButton(n, 1 + i % 3, nullptr, false, 30 * (i % 9));
         g_skin->PaintTitle(n);
         g_skin->PaintCaptionButton(n, 2, nullptr, true);
     }
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before);
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 TEST_F(SkinTest, MainWindowSkinAndScreenshot) {

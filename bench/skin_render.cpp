@@ -1,0 +1,106 @@
+// The window skin's costs on the 1058 x 751 main window: a full render, one caption-button
+// fade step, a plain BitBlt of the same area; then GDI objects and private bytes before and
+// after 1,000 renders and 10,000 fade steps. One line per figure: name value unit.
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "assets/Embedded.h"
+#include "gdip/GdipBitmap.h"
+#include "gdip/GdipStartup.h"
+#include "skin/GdiCount.h"
+#include "skin/SkinGlobals.h"
+#include "skin/WindowSkin.h"
+
+namespace {
+double Now() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    pmc.cb = sizeof(pmc);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
+    // Wine leaves PrivateUsage at 0; its PagefileUsage is the process's private commit.
+    return pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage;
+}
+void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+}  // namespace
+
+int main() {
+    using namespace jc;
+    SkinGlobals& s = Skin();
+    s.gdipToken = GdipStartup();
+    CreateSkinTables();
+    s.firstLayoutPending = 0;
+    s.skinChildControls = 1;
+    s.overlayAlpha = 160;
+    s.skinColour = 0xDDCA22;
+    s.childStyleOption = 1;
+    {
+        GdipBitmap icon;
+        icon.LoadFromBytes(embedded::kAppIcon.data, embedded::kAppIcon.size);
+        s.appIcon = icon.GetHICON();
+    }
+    auto* skin = new WindowSkin();
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"JcSkinBench";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, L"JcSkinBench", L"霁川在线直播", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 1058, 751, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    SkinMainWindow(*skin, w);
+    const int n = FindSkinnedWindow(w);
+    skin->Render(n, nullptr, true);
+    Pump();
+
+    const int renders = 40, steps = 400, blits = 400;
+    double t0 = Now();
+    for (int i = 0; i < renders; ++i) skin->Render(n, nullptr, true);
+    const double render = (Now() - t0) / renders;
+    t0 = Now();
+    for (int i = 0; i < steps; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
+    const double fade = (Now() - t0) / steps;
+    HDC dc = GetDC(w);
+    HDC back = static_cast<HDC>(RecordOf(w)->backBuffer);
+    t0 = Now();
+    for (int i = 0; i < blits; ++i) BitBlt(dc, 0, 0, 1058, 751, back, 0, 0, SRCCOPY);
+    GdiFlush();
+    const double blit = (Now() - t0) / blits;
+    ReleaseDC(w, dc);
+    t0 = Now();
+    for (int i = 0; i < 20; ++i) skin->PaintTitle(n);
+    std::printf("title_redraw %.3f ms\n", (Now() - t0) / 20);
+    t0 = Now();
+    for (int i = 0; i < 20; ++i) skin->PaintStatusItem(n);
+    std::printf("status_item_redraw %.3f ms\n", (Now() - t0) / 20);
+    std::printf("render_full_1058x751 %.3f ms\n", render);
+    std::printf("caption_fade_step %.3f ms\n", fade);
+    std::printf("bitblt_1058x751 %.3f ms\n", blit);
+    std::printf("fade_step_per_render %.4f ratio\n", fade / render);
+
+    Pump();
+    const int gdiBefore = test::GdiObjectCount();
+    const size_t privBefore = PrivateBytes();
+    for (int i = 0; i < 1000; ++i) skin->Render(n, nullptr, true);
+    for (int i = 0; i < 10000; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (i % 9));
+    Pump();
+    const int gdiAfter = test::GdiObjectCount();
+    const size_t privAfter = PrivateBytes();
+    std::printf("gdi_objects_before %d count\n", gdiBefore);
+    std::printf("gdi_objects_after %d count\n", gdiAfter);
+    std::printf("private_bytes_before %zu bytes\n", privBefore);
+    std::printf("private_bytes_after %zu bytes\n", privAfter);
+
+    DestroyWindow(w);
+    delete skin;
+    ReleaseSkinTables();
+    return 0;
+}

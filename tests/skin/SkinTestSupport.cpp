@@ -30,7 +30,8 @@ LRESULT CALLBACK TestProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 const wchar_t* ClassName() {
     static bool registered = false;
     if (!registered) {
-        WNDCLASSEXW wc{sizeof(wc)};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = TestProc;
         wc.hInstance = GetModuleHandleW(nullptr);

@@ -5,6 +5,8 @@
 #include "app/MiniWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
+#include "shell/Program.h"
+#include "skin/WindowSkin.h"
 #include "shell/Toolkit.h"
 
 namespace jc {
@@ -56,6 +58,15 @@ MainWindow::MainWindow() : Form(Layout()) {}
 void MainWindow::OnCreated() {
     (*this)["图片框5"].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)["图片框5"].onDoubleClick = [this] { HideToMiniWindow(); };
+    // Once the service's verdict has made the window visible, the skin takes over its frame:
+    // caption bar, border, background picture. Skinning subclasses the window, so it runs on
+    // the UI thread whichever thread showed the window.
+    SetMainWindowShownHook([](Form& window) {
+        Toolkit::RunOnUi([&window] {
+            if (WindowSkin* skin = Program().windowSkin.get())
+                SkinMainWindow(*skin, static_cast<HWND>(window.Handle()));
+        });
+    });
     StartServiceSession(*this);
 }
 

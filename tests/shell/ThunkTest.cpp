@@ -111,6 +111,24 @@ TEST(MethodThunk, MethodRunsWithAFreshFpuAndTheCallerGetsItsControlWordBack) {
 }
 #endif
 
+#if defined(__x86_64__)
+// The x64 convention wants the stack 16-byte aligned at every call: a method reached through
+// the stub (a window procedure calling SHCreateThread, say) would crash on aligned SSE stores.
+uintptr_t __stdcall AlignmentEntry(Recorder* r, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    // With a frame of its own, the frame address sits 16 bytes past a call-time alignment.
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) % 16;
+}
+
+TEST(MethodThunk, KeepsTheStackAlignedForTheMethod) {
+    Recorder r;
+    for (int extra = 0; extra < 2; ++extra) {
+        MethodThunk t = MakeMethodThunk(&r, reinterpret_cast<const void*>(&AlignmentEntry), 5);
+        EXPECT_EQ((t.As<uintptr_t(__stdcall*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t)>()(1, 2, 3, 4, 5)),
+                  0u);
+    }
+}
+#endif
+
 TEST(MethodThunk, RefusesEmptyTargetsAndMoreThan1024ArgumentBytes) {
     Recorder r;
     EXPECT_TRUE(MakeMethodThunk(&r, nullptr, 1).Empty());

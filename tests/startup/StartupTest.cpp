@@ -61,7 +61,8 @@ TEST(Startup, MainWindowIsCreatedHiddenAndTheLoopRuns) {
     WriteFile(f, ini, sizeof ini - 1, &written, nullptr);
     CloseHandle(f);
 
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"\"" + exe + L"\"";
     ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));

@@ -1,0 +1,109 @@
+// The real client after the current verdict: its main window is shown with the skin's frame
+// (rounded region, caption bar, background picture behind the bar hosts). A screenshot is saved beside this test
+// program as main_window.png for a person to look at.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/ClientRun.h"
+#include "gdip/Gdip.h"
+#include "support/RecordingSeam.h"
+#include "support/RefServiceControl.h"
+
+namespace jc {
+namespace {
+
+std::wstring BesideThisProgram(const wchar_t* name) {
+    wchar_t buf[MAX_PATH];
+    GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    std::wstring p(buf);
+    return p.substr(0, p.find_last_of(L"\\/") + 1) + name;
+}
+
+// The screen's pixels under a rectangle, as 0x00RRGGBB, rows top-down.
+std::vector<uint32_t> Grab(const RECT& r, HBITMAP* keep) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    std::vector<uint32_t> px(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    *keep = dib;
+    return px;
+}
+
+size_t DistinctColours(const std::vector<uint32_t>& px, int w, int x0, int y0, int x1, int y1) {
+    std::set<uint32_t> seen;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) seen.insert(px[static_cast<size_t>(y * w + x)]);
+    return seen.size();
+}
+
+TEST(SkinnedMainWindow, AppearsSkinnedAfterTheCurrentVerdict) {
+    test::RefServiceControl ref;
+    ASSERT_TRUE(ref.Ping()) << "reference service: " << ref.LastError();
+    ASSERT_TRUE(ref.Reset(false));
+    ASSERT_TRUE(ref.SetVerdictCurrent("是"));
+    test::ClientSettings settings;
+    const char* host = std::getenv("JC_REFSERVICE_HOST");
+    settings.serviceHost = host && *host ? host : "127.0.0.1";
+    settings.httpPort = ref.Ports().http;
+
+    test::ClientRun run;
+    ASSERT_TRUE(run.Start(settings));
+    HWND main = nullptr;
+    ASSERT_TRUE(test::PumpUntil([&] {
+        main = run.MainWindow();
+        return main && IsWindowVisible(main);
+    }, 20000));
+    // The skin gives the window its rounded region.
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_TRUE(test::PumpUntil([&] { return GetWindowRgn(main, rgn) != ERROR; }, 10000));
+    EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 529, 375));
+    DeleteObject(rgn);
+    test::PumpUntil([] { return false; }, 1500);  // let it paint
+
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    test::PumpUntil([] { return false; }, 500);
+    RECT r{};
+    GetWindowRect(main, &r);
+    ASSERT_EQ(r.right - r.left, 1058);
+    ASSERT_EQ(r.bottom - r.top, 751);
+    HBITMAP dib = nullptr;
+    std::vector<uint32_t> px = Grab(r, &dib);
+    const int w = 1058;
+
+    // The caption strip carries gloss, title and buttons; between the two bar hosts the
+    // background picture shows (the body below is covered by the tab control's pages).
+    EXPECT_GT(DistinctColours(px, w, 10, 2, 1048, 30), 20u);
+    EXPECT_GT(DistinctColours(px, w, 420, 30, 470, 95), 10u);
+
+    uintptr_t token = GdipStartup();
+    {
+        GdipBitmap shot;
+        ASSERT_TRUE(shot.CreateFromHBITMAP(dib, nullptr));
+        EXPECT_TRUE(shot.SaveToFileW(BesideThisProgram(L"main_window.png"), kGdipFormatPng));
+    }
+    GdipShutdown(&token);
+    DeleteObject(dib);
+}
+
+}  // namespace
+}  // namespace jc

@@ -476,8 +476,14 @@ int GifAnimator::AddImageItem(const std::vector<uint8_t>& bytes, int x, int y, s
 
 bool GifAnimator::UpdateImageItem(int index, const ImageItem& item, bool redraw) {
     if (index < 1 || index > ImageItemCount()) return false;
+    const ImageItem old = imageItems_[static_cast<size_t>(index - 1)];
     imageItems_[static_cast<size_t>(index - 1)] = item;
-    if (redraw) DrawImageItem(index, nullptr, false);
+    if (redraw) {
+        // A moved or shrunk item leaves the panel behind at its old place.
+        RepaintRect(old.x, old.y, old.width, old.height);
+        ItemEnd(old.x, old.y, old.width, old.height);
+        DrawImageItem(index, nullptr, false);
+    }
     return true;
 }
 
@@ -532,8 +538,13 @@ int GifAnimator::AddTextItem(const TextItem& item, std::optional<int> width, std
 
 bool GifAnimator::UpdateTextItem(int index, const TextItem& item, bool redraw) {
     if (index < 1 || index > TextItemCount()) return false;
+    const TextItem old = textItems_[static_cast<size_t>(index - 1)];
     textItems_[static_cast<size_t>(index - 1)] = item;
-    if (redraw) DrawTextItem(index, nullptr, false);
+    if (redraw) {
+        RepaintRect(old.x, old.y, old.width, old.height);
+        ItemEnd(old.x, old.y, old.width, old.height);
+        DrawTextItem(index, nullptr, false);
+    }
     return true;
 }
 

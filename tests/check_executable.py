@@ -80,5 +80,9 @@ if 14 in types:
 check(24 in types, "has a manifest")
 check(16 in types, "has version info")
 if 16 in types:
-    check(b"1\x000\x00.\x002\x00" in data, "version text 1.0.2")
+    # VS_FIXEDFILEINFO: signature, struct version, file version MS and LS.
+    sig = data.find(struct.pack("<I", 0xFEEF04BD))
+    ms, ls = struct.unpack_from("<II", data, sig + 8) if sig >= 0 else (0, 0)
+    check((ms, ls) == (0x00010000, 0x00020000), "file version 1.0.2.0 (%x.%x)" % (ms, ls))
+    check("1.0.2".encode("utf-16-le") in data, "version text 1.0.2")
 sys.exit(1 if fails else 0)

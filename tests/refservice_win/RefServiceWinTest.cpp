@@ -73,6 +73,11 @@ class RefServiceWin : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(wsa_.ok_);
         ASSERT_TRUE(ctl_.Reset()) << ctl_.LastError();
+        // The service is shared by the whole run: a client left connected by an earlier suite
+        // would also receive this test's pushes.
+        ctl_.Drop();
+        for (int i = 0; i < 100 && ctl_.Clients() != 0; ++i) Sleep(20);
+        ASSERT_EQ(ctl_.Clients(), 0);
         ports_ = ctl_.Ports();
         ASSERT_NE(ports_.session, 0) << ctl_.LastError();
     }

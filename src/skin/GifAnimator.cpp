@@ -52,6 +52,13 @@ GifAnimator::~GifAnimator() {
 // ---------------------------------------------------------------- host
 
 void GifAnimator::Attach(HWND host, const AttachOptions& o) {
+    if (host_ && host_ != host && previousProc_ && IsWindow(host_) &&
+        GetWindowLongPtrW(host_, GWLP_WNDPROC) == static_cast<LONG_PTR>(windowProcAddress_)) {
+        // Moving to another host: the old one gets its own procedure back.
+        StopAnimation();
+        SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+        previousProc_ = nullptr;
+    }
     host_ = host;
     shape_ = o.shape;
     shadowSide_ = o.shadowSide;

@@ -228,6 +228,25 @@ TEST_F(GifAnimatorTest, AttachOnAHostWithChildrenRegistersAPanelAndRecordsTheBac
     EXPECT_EQ(a.BackBuffer(), nullptr);
 }
 
+TEST_F(GifAnimatorTest, AttachingElsewhereGivesTheOldHostItsProcedureBack) {
+    HWND other = CreateWindowExW(0, HostClass(), L"", WS_CHILD | WS_VISIBLE, 160, 60, 60, 60, top_, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    const LONG_PTR own = GetWindowLongPtrW(host_, GWLP_WNDPROC);
+    {
+        GifAnimator a;
+        a.Attach(host_);
+        a.Attach(host_);  // again on the same host: still one level of subclassing
+        EXPECT_EQ(GetWindowLongPtrW(host_, GWLP_WNDPROC), static_cast<LONG_PTR>(a.WindowProcAddress()));
+        a.Attach(other);
+        EXPECT_EQ(GetWindowLongPtrW(host_, GWLP_WNDPROC), own);
+        EXPECT_EQ(GetWindowLongPtrW(other, GWLP_WNDPROC), static_cast<LONG_PTR>(a.WindowProcAddress()));
+    }
+    // The object is gone with its procedure entry: the host has its own procedure again.
+    EXPECT_EQ(GetWindowLongPtrW(other, GWLP_WNDPROC), own);
+    SendMessageW(other, WM_MOUSEHOVER, 0, 0);
+    DestroyWindow(other);
+}
+
 TEST_F(GifAnimatorTest, WithoutHostRefreshAndStartDoNothing) {
     GifAnimator a;
     a.Refresh();

@@ -9,4 +9,19 @@ jc_winenv "$bits"
 if "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
   "$JC_WINE" cmd /c exit </dev/null >/dev/null 2>&1
 fi
-exec "$JC_WINE" "$@"
+# Now and then Wine fails to start a program at all: it ends at once, having printed nothing.
+# That is no verdict on the test, so the program is started again (at most twice more).
+# A program that printed anything keeps its exit code.
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2 3; do
+  "$JC_WINE" "$@" >"$out" 2>&1
+  rc=$?
+  cat "$out"
+  if [ "$rc" -ne 0 ] && [ ! -s "$out" ] && [ "$attempt" -lt 3 ]; then
+    echo "wine-emulator: Wine did not start $1 (exit $rc); starting it again" >&2
+    sleep 1
+    continue
+  fi
+  exit "$rc"
+done

@@ -17,6 +17,38 @@ namespace jc {
 
 namespace {
 
+int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The controls' font: one that has Chinese characters. The system's dialog font lacks them on
+// non-Chinese systems (and under Wine), where every caption would show empty boxes.
+HFONT ControlFont() {
+    static HFONT font = [] {
+        HDC dc = GetDC(nullptr);
+        HFONT chosen = nullptr;
+        for (const wchar_t* face : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei",
+                                    L"Noto Sans CJK SC"}) {
+            LOGFONTW lf{};
+            lf.lfCharSet = DEFAULT_CHARSET;
+            wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            bool found = false;
+            EnumFontFamiliesExW(dc, &lf, FontFound, reinterpret_cast<LPARAM>(&found), 0);
+            if (found) {
+                lf.lfHeight = -12;
+                lf.lfWeight = FW_NORMAL;
+                lf.lfQuality = DEFAULT_QUALITY;
+                chosen = CreateFontIndirectW(&lf);
+                break;
+            }
+        }
+        ReleaseDC(nullptr, dc);
+        return chosen ? chosen : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    }();
+    return font;
+}
+
 constexpr wchar_t kFormClass[] = L"JcForm";
 constexpr wchar_t kPictureClass[] = L"JcPictureBox";
 constexpr wchar_t kSwatchClass[] = L"JcColourSwatch";
@@ -515,7 +547,7 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstRadio) {
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(st.id)), inst, nullptr);
     if (!h) return false;
     c.hwnd_ = h;
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
     SetPropW(h, kControlProp, &c);
     st.oldProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));

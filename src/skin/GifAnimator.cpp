@@ -1,9 +1,12 @@
 #include "skin/GifAnimator.h"
 
+#include "skin/ControlSkins.h"
+
 #include <algorithm>
 
 #include "base/SkinGeometry.h"
 #include "gdip/Gdip.h"
+#include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -82,7 +85,7 @@ void GifAnimator::Attach(HWND host, const AttachOptions& o) {
     if (GetWindow(host, GW_CHILD) && Skin().skinChildControls) {
         int n = FindSkinnedWindow(host);
         for (HWND p = GetParent(host); p && !n; p = GetParent(p)) n = FindSkinnedWindow(p);
-        if (SkinnedWindow* r = Record(n)) r->panels.push_back(host);
+        if (Record(n)) RegisterPanel(n, host, 0, 0, 255, 0);
         HWND marked = nullptr;
         for (HWND p = GetParent(host); p; p = GetParent(p))
             if (reinterpret_cast<intptr_t>(GetPropW(p, L"Wxk_Zpf")) == 1) {

@@ -63,5 +63,18 @@ HDC ClippedWindowDC(HWND window, HDC dc = nullptr);
 HDC ChildBackground(HWND window, const RECT& rect);
 bool ReleaseChildBackground(void* dc);
 void InvalidateVisibleChildren(HWND window);
+// A bitmap of the control's client-area size: its skinned background under a white veil of the
+// overlay alpha. The caller owns it.
+HBITMAP ControlBackgroundBitmap(HWND control);
+// Paints into dc, at rect (the window's own coordinates), the skin pixels under that rectangle,
+// with the veil of the enclosing panel over them.
+void PaintChildBackground(HWND window, HDC dc, const RECT& rect);
+// Width of the text's bounding box (floor + 1) in the named font (unit World).
+int MeasureTextWidth(const std::string& text, const std::string& fontName, float fontSize, int fontStyle);
+// ChildBackground of the control's whole window rectangle under a white veil of the overlay
+// alpha; released with ReleaseChildBackground.
+HDC VeiledControlBackground(HWND control);
+// A region (screen coordinates) covering the window's scroll bars; 0 when it has none.
+HRGN ScrollBarRegion(HWND window);
 
 }  // namespace jc

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/SkinGeometry.h"
+#include "skin/ControlRecords.h"
 #include "skin/ToolTipBox.h"
 
 namespace jc {
@@ -32,11 +33,6 @@ struct StatusItem {
     std::string text;
     std::vector<uint8_t> image;
     uint32_t textColour = 0;
-};
-
-struct DockedChild {
-    void* window = nullptr;
-    int top = 0;
 };
 
 struct SkinnedWindow {
@@ -66,7 +62,13 @@ struct SkinnedWindow {
     uint32_t titleColour = 0xFFFFFF, titleHaloColour = 0x808080;
     std::string titleFontName = "宋体";
     int titleFontSize = 12, titleBold = 1;
-    int controlWords[2] = {0, 0};
+    // Hot tracking of the skinned child controls: the list number of the control under the
+    // pointer, the one that last drew its hot look (0 after a leave or a release), that one's
+    // kind, and for edit boxes their parent.
+    int hotChild = 0;
+    int previousHotChild = 0;
+    int hotKind = 0;
+    void* hotEditParent = nullptr;
     HandlerAddress helpHandler = 0, menuHandler = 0;
     ToolTipBox toolTips;
 
@@ -79,15 +81,17 @@ struct SkinnedWindow {
     std::string statusFontName = "宋体";
     int statusFontSize = 12;
 
-    // Child controls skinned by the control installers (filled by the control skins).
-    std::vector<void*> pushButtons, editBoxes, listControls, trackBars, progressBars, comboEdits, upDowns,
-        headers, panels;
-    struct ColourPanel {
-        void* window = nullptr;
-        void* previousProc = nullptr;
-        uint32_t colour = 0;
-    };
-    std::vector<ColourPanel> colourPanels;
+    // Child controls skinned by the control installers, one list per kind.
+    std::vector<PushButtonSkin> pushButtons = NewControlList<PushButtonSkin>();
+    std::vector<EditBoxSkin> editBoxes = NewControlList<EditBoxSkin>();
+    std::vector<ListControlSkin> listControls = NewControlList<ListControlSkin>();
+    std::vector<TrackBarSkin> trackBars = NewControlList<TrackBarSkin>();
+    std::vector<ProgressSkin> progressBars = NewControlList<ProgressSkin>();
+    std::vector<ComboSkin> comboEdits = NewControlList<ComboSkin>();
+    std::vector<UpDownSkin> upDowns = NewControlList<UpDownSkin>();
+    std::vector<HeaderSkin> headers = NewControlList<HeaderSkin>();
+    std::vector<ColourPanelSkin> colourPanels = NewControlList<ColourPanelSkin>();
+    std::vector<PanelSkin> panels = NewControlList<PanelSkin>();
 
     int needsRender = 0;
     void* backBuffer = nullptr;     // HDC
@@ -105,8 +109,6 @@ struct SkinnedWindow {
     unsigned ownGeneration = 1;
     void* captionStrip = nullptr;   // HDC
     void* statusSurface = nullptr;  // HDC
-    void* previousChildUnderPointer = nullptr;
-    void* childUnderPointer = nullptr;
     std::vector<DockedChild> dockedChildren;
     int pointerInside = 0;
     HoverFade fade;  // fade-in, fade-out and the record's hot caption button (fade.hot)

@@ -4,6 +4,7 @@
 #include "assets/Embedded.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
+#include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "win/Gbk.h"
@@ -190,8 +191,7 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
         r.statusFontSize = 12;
     }
     LayoutStatusBar(n);
-    // The control installers of the child-control skins run over the window's children here
-    // once they exist; until then the children keep their own look.
+    RunControlInstallers(n, window);
     r.needsRender = 1;
 
     r.previousProc = reinterpret_cast<void*>(
@@ -275,7 +275,8 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
         InvalidateRect(w, nullptr, FALSE);
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
-        for (void* h : r.headers) InvalidateRect(static_cast<HWND>(h), nullptr, FALSE);
+        for (const HeaderSkin& h : r.headers)
+            if (h.window) InvalidateRect(static_cast<HWND>(h.window), nullptr, FALSE);
     }
 }
 
@@ -361,8 +362,9 @@ void WindowSkin::RemoveRecord(HWND w) {
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i]->window != w) continue;
         SkinnedWindow& r = *t[i];
-        for (void* e : r.editBoxes) {
-            HWND edit = static_cast<HWND>(e);
+        for (const EditBoxSkin& e : r.editBoxes) {
+            if (!e.window) continue;
+            HWND edit = static_cast<HWND>(e.window);
             if (HANDLE h = GetPropW(edit, L"Kj_wtjb")) DeleteObject(h);
             if (HANDLE h = GetPropW(edit, L"Kj_dxjb")) DeleteObject(h);
         }
@@ -376,10 +378,21 @@ void WindowSkin::RemoveRecord(HWND w) {
         SkinnedWindow& r = *t[j];
         HANDLE number = reinterpret_cast<HANDLE>(static_cast<intptr_t>(j + 1));
         SetPropW(static_cast<HWND>(r.window), L"Hw_lbID", number);
-        for (auto* list : {&r.listControls, &r.pushButtons, &r.editBoxes, &r.comboEdits, &r.headers, &r.upDowns,
-                           &r.trackBars, &r.progressBars, &r.panels})
-            for (void* c : *list) SetPropW(static_cast<HWND>(c), L"Hw_FuID", number);
-        for (auto& p : r.colourPanels) SetPropW(static_cast<HWND>(p.window), L"Kj_FuID", number);
+        auto renumber = [number](const auto& list) {
+            for (const auto& c : list)
+                if (c.window) SetPropW(static_cast<HWND>(c.window), L"Hw_FuID", number);
+        };
+        renumber(r.listControls);
+        renumber(r.pushButtons);
+        renumber(r.editBoxes);
+        renumber(r.comboEdits);
+        renumber(r.headers);
+        renumber(r.upDowns);
+        renumber(r.trackBars);
+        renumber(r.progressBars);
+        renumber(r.panels);
+        for (const ColourPanelSkin& p : r.colourPanels)
+            if (p.window) SetPropW(static_cast<HWND>(p.window), L"Kj_FuID", number);
     }
 }
 

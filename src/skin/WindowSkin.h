@@ -91,7 +91,21 @@ public:
     bool SetStatusTextStyle(HWND window, int inverse = 1, int halo = 0, uint32_t textColour = 0,
                             uint32_t haloColour = 0xFFFFFF, std::optional<std::string> fontName = {},
                             std::optional<int> fontSize = {});
+    // ---- child controls (GBK texts)
+    // Registers button as a single-picture button (layout 0: picture above the text, other:
+    // picture left of it) of the skinned window it lies in; false when it lies in none.
+    bool SkinImageButton(HWND button, const Bytes& image, int layout, const std::string& tooltip = "");
+    // The same with one picture per state: normal, hot, pressed and disabled (may be empty).
+    bool SkinStateButton(HWND button, const Bytes& normal, const Bytes& hot, const Bytes& pressed,
+                         const Bytes& disabled, const std::string& tooltip = "");
+    // Registers a container child as a panel (style 0: it keeps its own painting) with an
+    // optional veil; its children are skinned like the window's own.
+    void SkinPanel(HWND panel, int style = 1, uint32_t veilColour = 0, int veilAlpha = 255, int option = 0);
+    void SetPanelOpacity(HWND panel, int alpha);
     RECT GetCaptionButtonsRect(HWND window);
+    // A child that paints itself in one colour; the skin shows through that colour.
+    void SkinColourPanel(HWND window, std::optional<uint32_t> colour = {}, uint32_t veilColour = 0,
+                         int veilAlpha = 255);
     void LayoutDockedChildren(int n);
     void SetControlTextColour(HWND control, uint32_t colour);
     uint32_t GetBackgroundColour() const;

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 #include <commctrl.h>
 
+#include "skin/ControlSkins.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
@@ -122,6 +123,12 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
             if (r->statusHeight > 0) LayoutStatusBar(n);
             break;
         }
+        case WM_DRAWITEM:
+            if (lp) {
+                const DRAWITEMSTRUCT item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+                DrawPushButton(n, item);
+            }
+            break;
         case WM_NOTIFY: {
             const NMHDR* h = reinterpret_cast<const NMHDR*>(lp);
             if (h && (static_cast<int>(h->code) == -405 || static_cast<int>(h->code) == -406))

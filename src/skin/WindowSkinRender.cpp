@@ -178,14 +178,22 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         ReleaseDC(w, target);
         r->needsRender = 0;
         if (!Skin().firstLayoutPending) {
-            for (void* lc : r->listControls) {
-                InvalidateRect(static_cast<HWND>(lc), nullptr, TRUE);
-                InvalidateVisibleChildren(static_cast<HWND>(lc));
-            }
-            for (auto* list : {&r->comboEdits, &r->editBoxes})
-                for (void* h : *list) InvalidateRect(static_cast<HWND>(h), nullptr, TRUE);
-            for (auto* list : {&r->pushButtons, &r->trackBars, &r->progressBars, &r->upDowns})
-                for (void* h : *list) InvalidateRect(static_cast<HWND>(h), nullptr, FALSE);
+            // The skinned controls whose parent is this window repaint over the new pixels.
+            auto invalidate = [w](const auto& list, BOOL erase, bool children) {
+                for (const auto& c : list) {
+                    HWND h = static_cast<HWND>(c.window);
+                    if (!h || GetParent(h) != w) continue;
+                    InvalidateRect(h, nullptr, erase);
+                    if (children) InvalidateVisibleChildren(h);
+                }
+            };
+            invalidate(r->listControls, TRUE, true);
+            invalidate(r->comboEdits, TRUE, false);
+            invalidate(r->editBoxes, TRUE, false);
+            invalidate(r->pushButtons, FALSE, false);
+            invalidate(r->trackBars, FALSE, false);
+            invalidate(r->progressBars, FALSE, false);
+            invalidate(r->upDowns, FALSE, false);
         }
     } else {
         r->needsRender = 0;

@@ -11,6 +11,7 @@
 #include "../gdip/TestPictures.h"
 #include "SkinTestSupport.h"
 #include "skin/GifAnimator.h"
+#include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
@@ -215,7 +216,8 @@ TEST_F(GifAnimatorTest, AttachOnAHostWithChildrenRegistersAPanelAndRecordsTheBac
     EXPECT_EQ(a.SkinnedChildren(), 1);
     EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(host_, L"Wxk_Zpf")), 1);
     const auto& panels = RecordOf(top_)->panels;
-    EXPECT_EQ(std::count(panels.begin(), panels.end(), static_cast<void*>(host_)), 1);
+    EXPECT_EQ(std::count_if(panels.begin(), panels.end(), [&](const PanelSkin& p) { return p.window == host_; }), 1);
+    EXPECT_GE(FindPanel(FindSkinnedWindow(top_), host_), 1);
     EXPECT_EQ(GetWindowLongPtrW(host_, GWLP_WNDPROC), static_cast<LONG_PTR>(a.WindowProcAddress()));
     Painted(a);
     ASSERT_TRUE(a.BackBuffer());

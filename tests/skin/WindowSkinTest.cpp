@@ -132,8 +132,10 @@ TEST_F(SkinTest, RemovalRenumbersWindowsAndTheirChildren) {
     for (HWND w : {a, b, c}) g_skin->Apply(w);
     HWND child = CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE, 10, 40, 60, 20, c, nullptr, nullptr, nullptr);
     HWND panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 70, 60, 20, c, nullptr, nullptr, nullptr);
-    RecordOf(c)->pushButtons.push_back(child);
-    RecordOf(c)->colourPanels.push_back({panel, nullptr, 0});
+    PushButtonSkin entry;
+    entry.window = child;
+    AddToControlList(RecordOf(c)->pushButtons, entry);
+    AddToControlList(RecordOf(c)->colourPanels, ColourPanelSkin{panel, nullptr, 0});
     SetPropW(child, L"Hw_FuID", reinterpret_cast<HANDLE>(3));
     SetPropW(panel, L"Kj_FuID", reinterpret_cast<HANDLE>(3));
     g_skin->Render(FindSkinnedWindow(b), nullptr, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include "gdip/GdipBitmap.h"
@@ -288,6 +289,147 @@ HDC ClippedWindowDC(HWND window, HDC dc) {
     return dc;
 }
 
+namespace {
+
+bool IsHost(HWND w) { return reinterpret_cast<intptr_t>(GetPropW(w, L"Wxk_Zpf")) == 1; }
+HWND NamedHost(HWND w) { return static_cast<HWND>(GetPropW(w, L"Mb_zpf")); }
+HDC HostSurface(HWND host) { return host ? static_cast<HDC>(GetPropW(host, L"Wxk_Cj")) : nullptr; }
+
+// The panel record of window in any skinned window's panel list.
+struct PanelRef {
+    SkinnedWindow* record = nullptr;
+    PanelSkin* panel = nullptr;
+};
+PanelRef RegisteredPanel(HWND window) {
+    if (!window) return {};
+    for (auto& r : Skin().skinnedWindows)
+        if (r)
+            for (PanelSkin& p : r->panels)
+                if (p.window == window) return {r.get(), &p};
+    return {};
+}
+
+// Where the skin pixels behind a window come from.
+enum class SourceKind { kNone, kOwner, kOwnerPanel, kSelfHost, kHost };
+struct Source {
+    SourceKind kind = SourceKind::kNone;
+    SkinnedWindow* owner = nullptr;  // kOwner, kOwnerPanel
+    HWND host = nullptr;             // kHost; kSelfHost: the host named by "Mb_zpf" (may be 0)
+    PanelSkin* enclosing = nullptr;  // kOwnerPanel
+};
+
+Source FindSource(HWND v) {
+    Source s;
+    if (IsHost(v)) {
+        s.kind = SourceKind::kSelfHost;
+        s.host = NamedHost(v);
+        return s;
+    }
+    if (SkinnedWindow* r = Record(FindSkinnedWindow(v))) {
+        s.kind = SourceKind::kOwner;
+        s.owner = r;
+        return s;
+    }
+    for (HWND p = GetParent(v); p; p = GetParent(p)) {
+        if (IsHost(p)) {
+            s.kind = SourceKind::kHost;
+            s.host = p;
+            return s;
+        }
+        if (SkinnedWindow* r = Record(FindSkinnedWindow(p))) {
+            s.kind = SourceKind::kOwner;
+            s.owner = r;
+            return s;
+        }
+        const PanelRef panel = RegisteredPanel(p);
+        if (panel.panel) {
+            if (HWND named = NamedHost(p)) {
+                s.kind = SourceKind::kHost;
+                s.host = named;
+            } else {
+                s.kind = SourceKind::kOwnerPanel;
+                s.owner = panel.record;
+                s.enclosing = panel.panel;
+            }
+            return s;
+        }
+    }
+    return s;
+}
+
+// Copies the back buffer of the skinned window r under rectangle q of v (v's window
+// coordinates) to (dx, dy) of dst. The back buffer holds the owner's client area.
+bool CopyFromBackBuffer(SkinnedWindow* r, HWND v, const RECT& q, HDC dst, int dx, int dy) {
+    if (!r || !r->backBuffer) return false;
+    RECT vr{};
+    GetWindowRect(v, &vr);
+    POINT origin{0, 0};
+    ClientToScreen(static_cast<HWND>(r->window), &origin);
+    return BitBlt(dst, dx, dy, q.right - q.left, q.bottom - q.top, static_cast<HDC>(r->backBuffer),
+                  vr.left - origin.x + q.left, vr.top - origin.y + q.top, SRCCOPY) != 0;
+}
+
+// Copies from a host's own surface, which starts at the host's window origin.
+bool CopyFromHost(HWND host, HWND v, const RECT& q, HDC dst, int dx, int dy) {
+    HDC surface = HostSurface(host);
+    if (!surface) return false;
+    RECT vr{}, hr{};
+    GetWindowRect(v, &vr);
+    GetWindowRect(host, &hr);
+    return BitBlt(dst, dx, dy, q.right - q.left, q.bottom - q.top, surface, vr.left - hr.left + q.left,
+                  vr.top - hr.top + q.top, SRCCOPY) != 0;
+}
+
+bool CopySource(const Source& s, HWND v, const RECT& q, HDC dst, int dx, int dy) {
+    switch (s.kind) {
+        case SourceKind::kOwner:
+        case SourceKind::kOwnerPanel:
+            return CopyFromBackBuffer(s.owner, v, q, dst, dx, dy);
+        case SourceKind::kSelfHost:
+        case SourceKind::kHost:
+            // A host that has not drawn its surface yet: the skinned window's pixels are the best
+            // there is.
+            if (CopyFromHost(s.host, v, q, dst, dx, dy)) return true;
+            return CopyFromBackBuffer(Record(FindOwningWindow(v)), v, q, dst, dx, dy);
+        case SourceKind::kNone:
+            break;
+    }
+    return false;
+}
+
+// Lays the panel's veil over (0, 0, w, h) of dc: a rectangle, or for a group box (when
+// rounded is asked for) the rounded frame area below its caption line.
+void LayVeil(HDC dc, const PanelSkin* p, int w, int h, bool rounded) {
+    if (!p || !p->veilColour) return;
+    GdipGraphics g;
+    if (!g.CreateFromHDC(dc)) return;
+    GdipSolidBrush brush;
+    brush.CreateSolidFill(ToArgb(p->veilColour, static_cast<uint8_t>(p->veilAlpha)));
+    if (rounded && p->groupBox) {
+        GdipGraphicsPath path;
+        path.CreatePath();
+        RoundRectPath(path, 0, 5, static_cast<float>(w), static_cast<float>(h - 6), 5);
+        g.FillPath(brush, path);
+    } else {
+        g.FillRectangleI(brush, 0, 0, w, h);
+    }
+}
+
+// The veil that lies over v's pixels when they come from a host: v's own when it is a panel,
+// else that of the nearest drawn panel between v and the host.
+const PanelSkin* HostVeil(HWND v, HWND host, bool& own) {
+    own = false;
+    if (const PanelSkin* p = RegisteredPanel(v).panel; p && p->veilColour) {
+        own = true;
+        return p;
+    }
+    for (HWND a = GetParent(v); a && a != host; a = GetParent(a))
+        if (const PanelSkin* p = RegisteredPanel(a).panel; p && p->style != 0) return p->veilColour ? p : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
 HDC ChildBackground(HWND window, const RECT& q) {
     const int w = q.right - q.left, h = q.bottom - q.top;
     if (w <= 0 || h <= 0) return nullptr;
@@ -301,30 +443,32 @@ HDC ChildBackground(HWND window, const RECT& q) {
     HGDIOBJ saved = SelectObject(s, bmp);
     Skin().childSurfaces.push_back({s, bmp, saved});
 
-    // The owner is the nearest skinned ancestor (or the window itself); the pixels come from its
-    // back buffer at the window's place in it. Hosts and panels of the control skins add their
-    // own surfaces and veils once they exist.
-    int n = FindSkinnedWindow(window);
-    HWND top = window;
-    if (!n) {
-        for (HWND p = GetParent(window); p && !n; p = GetParent(p)) {
-            n = FindSkinnedWindow(p);
-            top = p;
-        }
-    }
-    SkinnedWindow* r = Record(n);
-    if (!r || !r->backBuffer) {
+    const Source src = FindSource(window);
+    if (!CopySource(src, window, q, s, 0, 0)) {
         // Nothing to copy from: the surface is given back at once instead of staying listed.
         ReleaseChildBackground(s);
         return nullptr;
     }
-    RECT vr{}, tr{};
-    GetWindowRect(window, &vr);
-    GetWindowRect(top, &tr);
-    POINT clientOrigin{0, 0};
-    ClientToScreen(top, &clientOrigin);
-    const int ox = vr.left - clientOrigin.x, oy = vr.top - clientOrigin.y;
-    BitBlt(s, 0, 0, w, h, static_cast<HDC>(r->backBuffer), ox + q.left, oy + q.top, SRCCOPY);
+    switch (src.kind) {
+        case SourceKind::kOwner: {
+            const PanelRef own = RegisteredPanel(window);
+            if (own.record == src.owner) LayVeil(s, own.panel, w, h, true);
+            break;
+        }
+        case SourceKind::kHost: {
+            bool own = false;
+            const PanelSkin* p = HostVeil(window, src.host, own);
+            LayVeil(s, p, w, h, own);
+            break;
+        }
+        case SourceKind::kOwnerPanel: {
+            const PanelSkin* own = RegisteredPanel(window).panel;
+            LayVeil(s, own ? own : src.enclosing, w, h, false);
+            break;
+        }
+        default:
+            break;
+    }
     return s;
 }
 
@@ -345,6 +489,108 @@ bool ReleaseChildBackground(void* dc) {
 void InvalidateVisibleChildren(HWND window) {
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
+}
+
+namespace {
+void FillWhiteVeil(HDC dc, int w, int h) {
+    GdipGraphics g;
+    if (!g.CreateFromHDC(dc)) return;
+    GdipSolidBrush brush;
+    brush.CreateSolidFill(ToArgb(0xFFFFFF, static_cast<uint8_t>(Skin().overlayAlpha)));
+    g.FillRectangleI(brush, 0, 0, w, h);
+}
+}  // namespace
+
+HBITMAP ControlBackgroundBitmap(HWND control) {
+    const RECT r = ClientRectInWindow(control);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC s = ChildBackground(control, r);
+    if (!s) return nullptr;
+    FillWhiteVeil(s, w, h);
+    HBITMAP bitmap = CreateCompatibleBitmap(s, w, h);
+    if (bitmap) {
+        HDC copy = CreateCompatibleDC(s);
+        HGDIOBJ old = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, w, h, s, 0, 0, SRCCOPY);
+        SelectObject(copy, old);
+        DeleteDC(copy);
+    }
+    ReleaseChildBackground(s);
+    return bitmap;
+}
+
+void PaintChildBackground(HWND v, HDC dc, const RECT& r) {
+    if (!dc || r.right <= r.left || r.bottom <= r.top) return;
+    if (!CopySource(FindSource(v), v, r, dc, r.left, r.top)) return;
+    // The veil of v itself when it is a panel, else of the panel it lies in.
+    const PanelSkin* p = RegisteredPanel(v).panel;
+    for (HWND a = GetParent(v); !p && a; a = GetParent(a)) p = RegisteredPanel(a).panel;
+    if (!p || !p->veilColour) return;
+    GdipGraphics g;
+    if (!g.CreateFromHDC(dc)) return;
+    GdipSolidBrush brush;
+    brush.CreateSolidFill(ToArgb(p->veilColour, static_cast<uint8_t>(p->veilAlpha)));
+    // A group box's veil starts below its caption line.
+    const int top = p->groupBox ? r.top + 4 : r.top;
+    if (r.bottom <= top) return;
+    g.SetClipRectI(r.left, top, r.right - r.left, r.bottom - top);
+    g.FillRectangleI(brush, r.left, top, r.right - r.left, r.bottom - top);
+}
+
+int MeasureTextWidth(const std::string& text, const std::string& fontName, float fontSize, int fontStyle) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return 0;
+    int width = 0;
+    {
+        GdipGraphics g;
+        GdipFont font;
+        GdipRectF bounds{};
+        if (g.CreateFromHDC(dc) && MakeSkinFont(font, fontName, fontSize, fontStyle, gdip::kUnitWorld) &&
+            g.MeasureString(text, font, GdipRectF{0, 0, 0, 0}, nullptr, bounds))
+            width = static_cast<int>(std::floor(bounds.width)) + 1;
+    }
+    DeleteDC(dc);
+    return width;
+}
+
+HDC VeiledControlBackground(HWND control) {
+    RECT wr{};
+    GetWindowRect(control, &wr);
+    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    HDC s = ChildBackground(control, RECT{0, 0, w, h});
+    if (s) FillWhiteVeil(s, w, h);
+    return s;
+}
+
+HRGN ScrollBarRegion(HWND window) {
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    HRGN region = nullptr;
+    int horizontalHeight = 0;
+    if (style & WS_HSCROLL) {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof(info);
+        if (GetScrollBarInfo(window, OBJID_HSCROLL, &info)) {
+            region = CreateRectRgnIndirect(&info.rcScrollBar);
+            horizontalHeight = info.rcScrollBar.bottom - info.rcScrollBar.top;
+        }
+    }
+    if (style & WS_VSCROLL) {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof(info);
+        if (GetScrollBarInfo(window, OBJID_VSCROLL, &info)) {
+            RECT bar = info.rcScrollBar;
+            // With both bars the vertical one takes the corner between them.
+            bar.bottom += horizontalHeight;
+            HRGN vertical = CreateRectRgnIndirect(&bar);
+            if (region) {
+                CombineRgn(region, region, vertical, RGN_OR);
+                DeleteObject(vertical);
+            } else {
+                region = vertical;
+            }
+        }
+    }
+    return region;
 }
 
 }  // namespace jc

@@ -8,6 +8,7 @@
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
+#include "skin/TransparentChildren.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
 
@@ -167,6 +168,20 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
                 OnTimer(n, w);
                 return 0;
             }
+            break;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+            // The edit of a combo box gets its brush from the combo's own procedure.
+            if (s.skinChildControls && s.transparentChildren && lp &&
+                (msg == WM_CTLCOLORSTATIC || ClassNameOf(GetParent(reinterpret_cast<HWND>(lp))) != "ComboBox"))
+                return reinterpret_cast<intptr_t>(
+                    HandOutPatternBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
+            break;
+        case WM_CTLCOLORLISTBOX:
+            if (s.skinChildControls && s.transparentChildren && lp &&
+                ClassNameOf(reinterpret_cast<HWND>(lp)) == "ListBox" && !IsOwnerDrawnList(reinterpret_cast<HWND>(lp)))
+                return reinterpret_cast<intptr_t>(
+                    HandOutNullBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
             break;
         case WM_CTLCOLORBTN:
             if (s.skinChildControls && s.transparentChildren) {

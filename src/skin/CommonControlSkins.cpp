@@ -251,7 +251,10 @@ void PaintTrackBar(int n, int l) {
     const LRESULT p = SendMessageW(w, TBM_GETPOS, 0, 0);
     const LRESULT m = SendMessageW(w, TBM_GETRANGEMAX, 0, 0);
     const bool vertical = t->vertical != 0;
-    // The channel is reported as a horizontal one for both orientations.
+    // Windows reports the channel of a vertical bar as a horizontal one; where the platform
+    // reports it upright (Wine's control), it is turned into that form first.
+    if (vertical && channel.bottom - channel.top > channel.right - channel.left)
+        channel = RECT{channel.top, channel.left, channel.bottom, channel.right};
     const float a0 = static_cast<float>(channel.left);
     const float len = static_cast<float>(channel.right - channel.left);
     float c, k;

@@ -77,25 +77,6 @@ void CopyToWindow(HWND w, HDC s, int width, int height) {
     }
 }
 
-// Width of the text in the named font, the bounding box's floor + 1 (unit World), measured on a
-// graphics of a fresh memory device context.
-int TextWidthInFont(const std::string& text, const std::string& fontName, float fontSize, int fontStyle) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return 0;
-    int width = 0;
-    {
-        GdipGraphics g;
-        GdipFont font;
-        if (g.CreateFromHDC(dc) && MakeSkinFont(font, fontName, fontSize, fontStyle, gdip::kUnitWorld)) {
-            GdipRectF bounds;
-            if (g.MeasureString(text, font, GdipRectF{}, nullptr, bounds))
-                width = static_cast<int>(std::floor(bounds.width)) + 1;
-        }
-    }
-    DeleteDC(dc);
-    return width;
-}
-
 // Font name, size and style of a window's font as GDI+ sees it; false when it has none.
 bool ReadWindowFont(HWND w, std::string& name, int& size, int& style) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
@@ -666,7 +647,7 @@ void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pr
             }
             const std::string gbk = Gbk(text, wcslen(text));
             const float m = static_cast<float>(
-                TextWidthInFont(gbk, h->fontName, static_cast<float>(h->fontSize), h->fontStyle));
+                MeasureTextWidth(gbk, h->fontName, static_cast<float>(h->fontSize), h->fontStyle));
             float a = g;
             if ((item.fmt & HDF_RIGHT) && iw + g + m < W)
                 a = std::trunc(W - iw - m);

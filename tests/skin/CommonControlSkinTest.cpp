@@ -409,6 +409,8 @@ TEST_F(CommonControlTest, HeaderDestroysItsImageListButNotAListViewsOne) {
     SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(shared));
     SkinnedWindow& r = Skinned(host);
     EXPECT_EQ(r.headers[FindInControlList(r.headers, header) - 1].imageList, own);
+    HWND listHeader = FindWindowExW(list, nullptr, WC_HEADERW, nullptr);
+    EXPECT_EQ(r.headers[FindInControlList(r.headers, listHeader) - 1].imageList, shared);
 
     EXPECT_EQ(ImageList_GetImageCount(own), 2);
     DestroyWindow(header);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GdiCount.h"
 #include "SkinTestSupport.h"
 #include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
@@ -86,6 +87,27 @@ RECT HeaderItemRect(HWND header, int index) {
     RECT r{};
     SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     return r;
+}
+
+// A 16 x 16 icon of one opaque colour (0x00BBGGRR).
+HICON SolidIcon(COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP colourBits = CreateCompatibleBitmap(screen, 16, 16);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, colourBits);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all{0, 0, 16, 16};
+    FillRect(mem, &all, brush);
+    SelectObject(mem, old);
+    DeleteObject(brush);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);  // all 0: opaque everywhere
+    ICONINFO info{TRUE, 0, 0, mask, colourBits};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colourBits);
+    return icon;
 }
 
 // Leftmost and rightmost x of dark (text) pixels within [x0, x1) over the whole height; -1 if none.
@@ -390,6 +412,51 @@ TEST_F(CommonControlTest, HeaderTextStartsAtTheBitmapMarginOrEndsAtTheRightEdge)
     EXPECT_NEAR(leftGap + g / 2, rightGap, 5);
 }
 
+TEST_F(CommonControlTest, HeaderIconComesFirstAndItsTextFollows) {
+    HWND host = Host();
+    HWND header = Child(host, WC_HEADERW, 0, 20, 60, 300, 24);
+    HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 0);
+    HICON red = SolidIcon(RGB(255, 0, 0));
+    ImageList_AddIcon(icons, red);
+    DestroyIcon(red);
+    SendMessageW(header, HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons));
+    HDITEMW item{};
+    item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_IMAGE;
+    item.cxy = 150;
+    item.pszText = const_cast<wchar_t*>(L"WWW");
+    item.fmt = HDF_LEFT | HDF_STRING | HDF_IMAGE;
+    item.iImage = 0;
+    SendMessageW(header, HDM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.fmt = HDF_RIGHT | HDF_STRING | HDF_IMAGE;
+    SendMessageW(header, HDM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    Skinned(host);
+    const int g = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
+    const Pixels p = Grab(header);
+
+    auto redSpan = [&p](int x0, int x1) {
+        int first = -1, last = -1;
+        for (int x = x0; x < x1; ++x)
+            if (Red(p.at(x, 12)) > 200 && Green(p.at(x, 12)) < 60 && Blue(p.at(x, 12)) < 60) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return std::pair<int, int>{first, last};
+    };
+    // Left item: icon at the bitmap margin, the text right after it.
+    const auto icon = redSpan(0, 148);
+    EXPECT_EQ(icon.first, g);
+    EXPECT_EQ(icon.second, g + 15);
+    const auto text = DarkSpan(p, g + 16, 148);
+    EXPECT_GE(text.first, g + 16);
+    EXPECT_LE(text.first, g + 19);
+    // Right item: icon and text together end at the item's right edge.
+    const auto rightIcon = redSpan(150, 300);
+    const auto rightText = DarkSpan(p, rightIcon.second + 1, 299);
+    ASSERT_GT(rightIcon.first, 150);
+    EXPECT_GE(rightText.first, rightIcon.second + 1);
+    EXPECT_GE(rightText.second, 295);
+}
+
 TEST_F(CommonControlTest, HeaderDestroysItsImageListButNotAListViewsOne) {
     HWND host = Host();
     HWND header = Child(host, WC_HEADERW, 0, 20, 60, 300, 24);
@@ -529,6 +596,29 @@ TEST_F(CommonControlTest, VerticalTrackBarDrawsItsValueLineDownTheBar) {
     // The dark channel runs on below the thumb, under the line's column.
     const int y = p.height - 20;
     EXPECT_LT(Red(p.at(left, y)) + 20, Red(p.at(left - 3, y)));
+}
+
+TEST_F(CommonControlTest, PaintsLeaveNoGdiObjectsBehind) {
+    HWND host = Host();
+    HWND track = Child(host, TRACKBAR_CLASSW, TBS_ENABLESELRANGE, 20, 40, 200, 30);
+    HWND progress = Child(host, PROGRESS_CLASSW, 0, 20, 80, 200, 20);
+    HWND upDown = Child(host, UPDOWN_CLASSW, 0, 240, 40, 20, 40);
+    HWND header = Child(host, WC_HEADERW, HDS_BUTTONS, 20, 120, 300, 24);
+    InsertHeaderItem(header, 0, 100, L"One", HDF_LEFT);
+    InsertHeaderItem(header, 1, 100, L"Two", HDF_RIGHT);
+    SendMessageW(progress, PBM_SETPOS, 40, 0);
+    Skinned(host);
+    const int before = GdiObjectCount();
+    for (int i = 0; i < 5; ++i) {
+        SendMessageW(track, WM_MOUSEMOVE, 0, Point(10, 10));
+        SendMessageW(track, WM_MOUSELEAVE, 0, 0);
+        SendMessageW(upDown, WM_MOUSEMOVE, 0, Point(10, 30));
+        SendMessageW(upDown, WM_MOUSELEAVE, 0, 0);
+        SendMessageW(header, WM_MOUSEMOVE, 0, Point(50, 10));
+        SendMessageW(header, WM_MOUSELEAVE, 0, 0);
+        Repaint(host);
+    }
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 // ---------------------------------------------------------------- all together

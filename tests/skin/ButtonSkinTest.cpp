@@ -394,6 +394,30 @@ TEST_F(ButtonSkinTest, RadioButtonShowsItsDotOnlyWhenChecked) {
     Pump();
 }
 
+TEST_F(ButtonSkinTest, TextColourPropertyColoursLabelsAndEraseMessages) {
+    HWND w = Window(300, 200);
+    HWND push = Button(w, L"红色文字", BS_PUSHBUTTON, 30, 40, 120, 30);
+    HWND check = Button(w, L"红色文字", BS_AUTOCHECKBOX, 30, 90, 120, 21);
+    Skinned(w);
+    auto isRed = [](uint32_t c) { return Red(c) > 150 && Green(c) < 90 && Blue(c) < 90; };
+    for (HWND b : {push, check}) {
+        Repaint(b);
+        EXPECT_EQ(Count(Grab(b), isRed), 0);
+        g_skin->SetControlTextColour(b, 0x0000FF);  // red
+        Repaint(b);
+        EXPECT_GT(Count(Grab(b), isRed), 15);
+    }
+    // Erasing leaves the background alone and hands the text colour to the device context;
+    // the frame is not drawn.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetBkMode(dc, OPAQUE);
+    SendMessageW(check, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(0x0000FF));
+    DeleteDC(dc);
+    EXPECT_EQ(SendMessageW(check, WM_NCPAINT, 1, 0), 1);
+}
+
 TEST_F(ButtonSkinTest, SetTextChangesTheRecordedText) {
     HWND w = Window(300, 200);
     HWND check = Button(w, L"旧", BS_AUTOCHECKBOX, 30, 50, 120, 21);

@@ -516,5 +516,57 @@ TEST_F(EditListSkinTest, TransparentModeHandsOutPatternBrushesAndDeletesTheOldOn
     ReleaseDC(label, dc);
 }
 
+TEST_F(EditListSkinTest, TransparentModeCombosPanelsAndEditBackgrounds) {
+    HWND top = Top();
+    HWND combo = Child(top, L"ComboBox", CBS_DROPDOWN | WS_VSCROLL, 20, 40, 150, 200);
+    HWND edit = Child(top, L"Edit", 0, 200, 40, 120, 24, L"", WS_EX_CLIENTEDGE);
+    HWND panel = Child(top, L"STATIC", 0, 20, 120, 200, 100);
+    HWND label = Child(panel, L"STATIC", 0, 10, 10, 80, 20, L"label");
+    HWND comboEdit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(comboEdit);
+    g_skin->SetChildOptions(1, 160);
+    SkinnedWindow& r = Skinned(top);
+    g_skin->SkinPanel(panel);
+    // In this mode the combo's own edit is skinned as an edit box too.
+    EXPECT_GE(FindInControlList(r.editBoxes, comboEdit), 1);
+
+    HDC dc = GetDC(comboEdit);
+    const LRESULT brush = SendMessageW(combo, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(comboEdit));
+    EXPECT_EQ(reinterpret_cast<HANDLE>(brush), GetPropW(comboEdit, L"Kj_dxjb"));
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(brush)), static_cast<DWORD>(OBJ_BRUSH));
+    ReleaseDC(comboEdit, dc);
+    // The window leaves a combo's edit to its combo.
+    dc = GetDC(comboEdit);
+    const LRESULT fromWindow = SendMessageW(top, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(comboEdit));
+    EXPECT_NE(reinterpret_cast<HANDLE>(fromWindow), GetPropW(comboEdit, L"Kj_dxjb"));
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(brush)), static_cast<DWORD>(OBJ_BRUSH));
+    ReleaseDC(comboEdit, dc);
+
+    dc = GetDC(label);
+    const LRESULT labelBrush = SendMessageW(panel, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(reinterpret_cast<HANDLE>(labelBrush), GetPropW(label, L"Kj_dxjb"));
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(labelBrush)), static_cast<DWORD>(OBJ_BRUSH));
+    const LRESULT buttonBrush = SendMessageW(panel, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(buttonBrush), GetStockObject(NULL_BRUSH));
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(labelBrush)), 0u);  // the pattern brush is gone
+    ReleaseDC(label, dc);
+
+    // An edit erases its background with the skin under the white veil.
+    RECT client{};
+    GetClientRect(edit, &client);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    EXPECT_EQ(SendMessageW(edit, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0), 1);
+    const RECT inset = ClientRectInWindow(edit);
+    EXPECT_TRUE(Near(Rgb(GetPixel(mem, 5, 5)), Over(SkinUnder(top, edit, inset.left + 5, inset.top + 5), kWhite, 160), 3))
+        << std::hex << Rgb(GetPixel(mem, 5, 5));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
 }  // namespace
 }  // namespace jc::test

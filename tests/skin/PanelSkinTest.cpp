@@ -351,9 +351,26 @@ TEST_F(PanelSkinTest, ScreenshotOfSkinnedControlsShowsNoMagenta) {
     Child(panel, L"Edit", 0, 12, 14, 150, 24, L"面板里的编辑框", WS_EX_CLIENTEDGE);
     HWND group = Child(top, L"Button", BS_GROUPBOX | BS_CENTER, 260, 180, 240, 140, L"分组框");
     Child(group, L"Edit", 0, 14, 30, 150, 24, L"分组里的", WS_EX_CLIENTEDGE);
-    Skinned(top);
+    // The controls get a font with Chinese characters, as the program's forms give them.
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(lf.lfFaceName, L"WenQuanYi Micro Hei");
+    HFONT font = CreateFontIndirectW(&lf);
+    EnumChildWindows(
+        top,
+        [](HWND c, LPARAM f) -> BOOL {
+            SendMessageW(c, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(font));
+    SkinnedWindow& r = Skinned(top);
     g_skin->SkinPanel(panel, 1, 0xFFFFFF, 110);
     g_skin->SkinPanel(group);
+    // The group box's caption font is the one it was given.
+    const PanelSkin& g = r.panels[static_cast<size_t>(FindPanel(FindSkinnedWindow(top), group)) - 1];
+    EXPECT_EQ(g.fontName, "WenQuanYi Micro Hei");
+    EXPECT_EQ(g.fontSize, 12);
     // One edit hot, the list focused.
     SetFocus(list);
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -367,6 +384,9 @@ TEST_F(PanelSkinTest, ScreenshotOfSkinnedControlsShowsNoMagenta) {
     EXPECT_EQ(magenta, 0);
     const std::string path = SaveScreenshot(top, "edits.png");
     EXPECT_NE(GetFileAttributesW(Wide(path).c_str()), INVALID_FILE_ATTRIBUTES);
+    DestroyWindow(top);
+    windows_.clear();
+    DeleteObject(font);
 }
 
 }  // namespace

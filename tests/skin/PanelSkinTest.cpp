@@ -29,6 +29,12 @@ uint32_t Over(uint32_t under, uint32_t colour, int alpha) {
     return mix(16) | mix(8) | mix(0);
 }
 
+// On i686 a lambda does not convert to a WINAPI callback.
+BOOL CALLBACK GiveFont(HWND child, LPARAM font) {
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+
 bool Dark(uint32_t c) { return Red(c) < 90 && Green(c) < 90 && Blue(c) < 90; }
 
 // A 32-bit memory surface of the given size, filled with one Windows colour.
@@ -357,13 +363,7 @@ TEST_F(PanelSkinTest, ScreenshotOfSkinnedControlsShowsNoMagenta) {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"WenQuanYi Micro Hei");
     HFONT font = CreateFontIndirectW(&lf);
-    EnumChildWindows(
-        top,
-        [](HWND c, LPARAM f) -> BOOL {
-            SendMessageW(c, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(font));
+    EnumChildWindows(top, &GiveFont, reinterpret_cast<LPARAM>(font));
     SkinnedWindow& r = Skinned(top);
     g_skin->SkinPanel(panel, 1, 0xFFFFFF, 110);
     g_skin->SkinPanel(group);

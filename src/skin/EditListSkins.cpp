@@ -383,7 +383,9 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
         GdipGraphics g;
         if (g.CreateFromHDC(s)) {
             ClearFace(g, W, H);
-            // The edit child (any child but the list) is keyed out so that it shows through.
+            // Every child but the list (the edit of a drop-down too) is keyed out so that it shows
+            // through: a combo does not clip its children, and a white face over the edit would
+            // wipe its text until the edit repaints.
             RECT wr{};
             GetWindowRect(combo, &wr);
             for (HWND child = GetWindow(combo, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {

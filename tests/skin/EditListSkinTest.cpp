@@ -341,6 +341,21 @@ TEST_F(EditListSkinTest, ComboButtonsAndText) {
     SendMessageW(dropList, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(r.comboEdits[0].hot, 0);
     EXPECT_TRUE(Near(WindowPixel(dropList, 0, s.cy / 2), grey80, 4));
+
+    // The drop-down's face is painted around its edit, whose text stays on screen (the combo
+    // does not clip its children).
+    auto editInk = [&] {
+        const Pixels p = Grab(dropDownEdit);
+        int ink = 0;
+        for (uint32_t c : p.px)
+            if (Red(c) < 90 && Green(c) < 90 && Blue(c) < 90) ++ink;
+        return ink;
+    };
+    const int ink = editInk();
+    EXPECT_GT(ink, 20);
+    SendMessageW(dropDown, WM_MOUSEMOVE, 0, MAKELPARAM(WindowSize(dropDown).cx - 5, 5));
+    SendMessageW(dropDown, WM_MOVE, 0, 0);
+    EXPECT_EQ(editInk(), ink);
     EXPECT_FALSE(HasMagenta(Grab(top)));
 }
 

@@ -404,6 +404,30 @@ TEST_F(EditListSkinTest, ListBoxFrameUnfocusedFocusedHotAndLeave) {
     EXPECT_FALSE(HasMagenta(Grab(top)));
 }
 
+TEST_F(EditListSkinTest, ListOfASimpleComboKeepsItsOwnFrame) {
+    HWND top = Top();
+    HWND combo = Child(top, L"ComboBox", CBS_SIMPLE, 20, 40, 150, 120);
+    for (const wchar_t* item : {L"first", L"second"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    HWND list = FindWindowExW(combo, nullptr, L"ComboLBox", nullptr);
+    ASSERT_TRUE(list);
+    SkinnedWindow& r = Skinned(top);
+    EXPECT_GE(FindInControlList(r.listControls, list), 1);
+    const SIZE s = WindowSize(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    ASSERT_LT(client.right, s.cx) << "the list has a frame of its own";
+    HDC dc = GetWindowDC(list);
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    RECT all{0, 0, s.cx, s.cy};
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    ReleaseDC(list, dc);
+    RedrawWindow(list, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    // Its frame is drawn again by the list itself, not left to the skin (which leaves it alone).
+    EXPECT_NE(WindowPixel(list, 0, s.cy / 2), kMagentaRgb);
+    EXPECT_NE(WindowPixel(list, s.cx / 2, 0), kMagentaRgb);
+}
+
 // ---------------------------------------------------------------- shared routines
 
 TEST_F(EditListSkinTest, ScrollBarRegionMeasureTextAndControlBackground) {

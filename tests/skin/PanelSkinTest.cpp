@@ -147,6 +147,12 @@ TEST_F(PanelSkinTest, PanelWithAVeilSkinsItsChildrenAndVeilsWhatLiesBehindThem) 
     EXPECT_EQ(ControlListNumber(panel), 1);
     EXPECT_EQ(ControlRecordNumber(panel), n);
     EXPECT_EQ(GetPropW(panel, L"Mb_zpf"), nullptr);
+    // Registered again directly (as an animator attaching twice does): one record, one level of
+    // subclassing, and the panel still answers.
+    EXPECT_EQ(RegisterPanel(n, panel, 1, 0, 255, 0), 1);
+    EXPECT_EQ(r.panels.size(), 1u);
+    EXPECT_EQ(GetPropW(panel, L"Hw_hProc"), reinterpret_cast<HANDLE>(own));
+    SendMessageW(panel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"still answers"));
     // The panel's own children are skinned like the window's.
     EXPECT_EQ(ControlRecordNumber(edit), n);
     EXPECT_EQ(r.editBoxes[0].window, edit);

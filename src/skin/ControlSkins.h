@@ -62,9 +62,9 @@ void PaintComboBox(int n, int l, std::optional<int> hot = {}, std::optional<int>
 void PaintListFrame(int n, int l, std::optional<int> focused = {}, std::optional<int> ring = {});
 
 // ---- panels
-// Adds a panel record for window to record N (no check for an existing one), runs the control
-// installers over its children, subclasses it with PanelProc and sets its properties. The
-// panel's number.
+// Adds a panel record for window to record N, runs the control installers over its children,
+// subclasses it with PanelProc and sets its properties. The panel's number; a window that is
+// already a panel keeps its one record (subclassing it twice would make PanelProc call itself).
 int RegisterPanel(int n, HWND panel, int style, uint32_t veilColour, int veilAlpha, int option);
 // The number of record N's panel whose window it is, 0 if none.
 int FindPanel(int n, HWND window);

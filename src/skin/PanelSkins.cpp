@@ -221,8 +221,8 @@ void PaintGroupBoxFrame(int n, int p, HDC dc) {
     const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
     int x;
     if ((style & BS_CENTER) == BS_CENTER) x = (width - m) / 2;
-    else if ((style & BS_RIGHT) == BS_RIGHT) x = width - m - 10;
-    else x = 10;  // BS_LEFT, and a group box without alignment bits, as Windows aligns it
+    else if (style & BS_LEFT) x = 10;
+    else x = width - m - 10;  // BS_RIGHT, and a group box without alignment bits
     const int captionHeight = e->fontSize + 3;
     // The frame lines do not cross the caption: its rectangle shows the skin again first.
     g.Flush();

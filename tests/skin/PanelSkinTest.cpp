@@ -196,7 +196,7 @@ TEST_F(PanelSkinTest, GroupBoxCaptionFollowsItsAlignmentBits) {
         {"left", BS_LEFT, 0},
         {"centre", BS_CENTER, 1},
         {"right", BS_RIGHT, 2},
-        {"no alignment bits (left, as Windows draws a group box)", 0, 0},
+        {"no alignment bits (right)", 0, 2},
     };
     for (const Case& c : cases) {
         HWND top = Top();

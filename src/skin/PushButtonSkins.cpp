@@ -87,7 +87,8 @@ void DrawPicture(GdipGraphics& g, const std::vector<uint8_t>& bytes, float x, fl
 // device context and the release of both at the end.
 class Face {
 public:
-    Face(HWND button, HDC dc, const RECT& item) : button_(button), dc_(dc), item_(item) {
+    Face(HWND button, HDC dc, const RECT& item, bool releaseDc)
+        : button_(button), dc_(dc), item_(item), releaseDc_(releaseDc) {
         surface_ = ChildBackground(button, item);
         if (surface_) g.CreateFromHDC(surface_);
     }
@@ -95,7 +96,7 @@ public:
         g.DeleteGraphics();
         if (surface_ && dc_)
             BitBlt(dc_, 0, 0, item_.right - item_.left, item_.bottom - item_.top, surface_, 0, 0, SRCCOPY);
-        if (dc_) ReleaseDC(button_, dc_);
+        if (dc_ && releaseDc_) ReleaseDC(button_, dc_);
         ReleaseChildBackground(surface_);
     }
     Face(const Face&) = delete;
@@ -106,6 +107,7 @@ private:
     HWND button_;
     HDC dc_;
     RECT item_;
+    bool releaseDc_;
     HDC surface_ = nullptr;
 };
 
@@ -156,6 +158,10 @@ void InstallPushButtons(int n, HWND parent) {
 
 // ---------------------------------------------------------------- WM_DRAWITEM
 
+static void PaintPlainFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc);
+static void PaintImageFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc);
+static void PaintStateFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc);
+
 void DrawPushButton(int n, const DRAWITEMSTRUCT& item) {
     if (item.CtlType != ODT_BUTTON || !item.hwndItem) return;
     const int l = ControlListNumber(item.hwndItem);
@@ -164,15 +170,17 @@ void DrawPushButton(int n, const DRAWITEMSTRUCT& item) {
     if (!r) return;
     const PushButtonSkin* e = ControlEntry(r->pushButtons, l);
     if (!e) return;
+    // The item's device context belongs to whoever sent the message (the button's own paint or
+    // a DC it got and releases itself): the face is drawn on it but not released here.
     switch (e->kind) {
         case kImageButton:
-            PaintImageButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
+            PaintImageFace(item.hwndItem, item.hDC, item.itemState, item.rcItem, false);
             break;
         case kPlainButton:
-            PaintPlainButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
+            PaintPlainFace(item.hwndItem, item.hDC, item.itemState, item.rcItem, false);
             break;
         case kStateButton:
-            PaintStateButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
+            PaintStateFace(item.hwndItem, item.hDC, item.itemState, item.rcItem, false);
             break;
         default:
             break;
@@ -182,7 +190,11 @@ void DrawPushButton(int n, const DRAWITEMSTRUCT& item) {
 // ---------------------------------------------------------------- faces
 
 void PaintPlainButton(HWND button, HDC dc, unsigned state, const RECT& item) {
-    Face face(button, dc, item);
+    PaintPlainFace(button, dc, state, item, true);
+}
+
+static void PaintPlainFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc) {
+    Face face(button, dc, item, releaseDc);
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
     GdipGraphics& g = face.g;
@@ -229,7 +241,11 @@ void PaintPlainButton(HWND button, HDC dc, unsigned state, const RECT& item) {
 }
 
 void PaintImageButton(HWND button, HDC dc, unsigned state, const RECT& item) {
-    Face face(button, dc, item);
+    PaintImageFace(button, dc, state, item, true);
+}
+
+static void PaintImageFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc) {
+    Face face(button, dc, item, releaseDc);
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
     GdipGraphics& g = face.g;
@@ -289,7 +305,11 @@ void PaintImageButton(HWND button, HDC dc, unsigned state, const RECT& item) {
 }
 
 void PaintStateButton(HWND button, HDC dc, unsigned state, const RECT& item) {
-    Face face(button, dc, item);
+    PaintStateFace(button, dc, state, item, true);
+}
+
+static void PaintStateFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc) {
+    Face face(button, dc, item, releaseDc);
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
     GdipGraphics& g = face.g;

@@ -306,9 +306,18 @@ TEST_F(ButtonSkinTest, DrawItemDispatchesOnlyRegisteredOwnerDrawnButtons) {
         item.hDC = GetDC(c.button);
         GetClientRect(c.button, &item.rcItem);
         DrawPushButton(n, item);
-        if (!c.painted) ReleaseDC(c.button, item.hDC);
+        // The item's device context stays its sender's: still selected into the button, so
+        // drawing on it after the face still reaches the screen.
+        const RECT dot{0, 0, 3, 3};
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(item.hDC, &dot, green);
+        DeleteObject(green);
+        GdiFlush();
+        EXPECT_EQ(WindowFromDC(item.hDC), c.button) << c.type;
+        ReleaseDC(c.button, item.hDC);
         const Pixels p = Grab(c.button);
         EXPECT_EQ(Count(p, IsMagenta) == 0, c.painted) << c.type;
+        EXPECT_EQ(p.at(1, 1), 0x00FF00u) << c.type;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gdip/GdipStringFormat.h"
 #include "skin/ControlRecords.h"
 #include "skin/SkinGlobals.h"
+#include "skin/SkinPaint.h"
 #include "skin/SkinRoutines.h"
 
 namespace jc {
@@ -28,9 +29,6 @@ void ReadButtonFont(HWND button, PushButtonSkin& entry);
 // The button's window text as GBK.
 std::string ButtonText(HWND button);
 
-// The button's text colour ("Kj_Ztys", 0 when not set).
-uint32_t ButtonTextColour(HWND button);
-
 // Style tests of the installers.
 bool IsPushButtonStyle(LONG_PTR style);
 // kCheckBox, kRadioButton, or 0 for any other button.
@@ -39,36 +37,13 @@ int CheckOrRadioKind(LONG_PTR style);
 // ---- drawing helpers of the button faces (colours as a Windows colour and an alpha)
 namespace buttonface {
 
-inline uint32_t White(int a) { return ToArgb(0xFFFFFF, a); }
-inline uint32_t Black(int a) { return ToArgb(0, a); }
-inline uint32_t Accent(int a) { return ToArgb(Skin().skinColour, a); }
-
-inline void FillSolid(GdipGraphics& g, const GdipGraphicsPath& path, uint32_t argb) {
-    GdipSolidBrush b;
-    b.CreateSolidFill(argb);
-    g.FillPath(b, path);
-}
-
-inline void FillPathGradient(GdipGraphics& g, const GdipGraphicsPath& path, GdipPointF from, GdipPointF to, uint32_t a,
-                      uint32_t b) {
-    GdipLinearGradientBrush brush;
-    brush.CreateLineBrush(from, to, a, b);
-    g.FillPath(brush, path);
-}
-
-inline void StrokePath(GdipGraphics& g, const GdipGraphicsPath& path, uint32_t argb, float width = 1) {
-    GdipPen pen;
-    pen.CreatePen1(argb, width, gdip::kUnitWorld);
-    g.DrawPath(pen, path);
-}
-
-// A rounded rectangle path.
-struct RoundedPath : GdipGraphicsPath {
-    RoundedPath(float x, float y, float w, float h, float r) {
-        CreatePath();
-        RoundRectPath(*this, x, y, w, h, r);
-    }
-};
+using paint::Accent;
+using paint::Black;
+using paint::FillGradient;
+using paint::FillSolid;
+using paint::RoundedPath;
+using paint::StrokePath;
+using paint::White;
 
 // The picture of the bytes at its own size at (x, y); nothing when it cannot be decoded.
 void DrawPictureNatural(GdipGraphics& g, const std::vector<uint8_t>& bytes, float x, float y);

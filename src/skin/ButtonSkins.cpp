@@ -24,14 +24,13 @@ int CheckOrRadioKind(LONG_PTR style) {
 
 void InstallCheckAndRadioButtons(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    for (HWND c = FindWindowExW(parent, nullptr, L"BUTTON", nullptr); c;
-         c = FindWindowExW(parent, c, L"BUTTON", nullptr)) {
+    ForEachChildOfClass(parent, L"BUTTON", [&](HWND c) {
         SkinnedWindow* r = Record(n);
         if (!r) return;
         const int kind = CheckOrRadioKind(GetWindowLongPtrW(c, GWL_STYLE));
-        if (!kind) continue;
+        if (!kind) return;
         // Subclassing a listed button again would make ButtonProc its own previous procedure.
-        if (FindInControlList(r->pushButtons, c)) continue;
+        if (FindInControlList(r->pushButtons, c)) return;
         PushButtonSkin e;
         e.window = c;
         e.kind = kind;
@@ -42,7 +41,7 @@ void InstallCheckAndRadioButtons(int n, HWND parent) {
         const int l = AddToControlList(r->pushButtons, std::move(e));
         void* old = SubclassControl(c, ButtonProc, n, l);
         r->pushButtons[static_cast<size_t>(l) - 1].previousProc = old;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- procedure
@@ -102,7 +101,7 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(wp);
             SetBkMode(dc, TRANSPARENT);
-            return static_cast<LRESULT>(SetTextColor(dc, ButtonTextColour(w)));
+            return static_cast<LRESULT>(SetTextColor(dc, ControlTextColour(w)));
         }
         case WM_NCPAINT:
             // Buttons have no frame of their own to draw.
@@ -234,7 +233,7 @@ void PaintCheckBox(HWND button, unsigned state) {
             box.CreatePath();
             box.AddPathRectangle(0, static_cast<float>(top), 13, 13);
             const GdipPointF from{3, (f.H() - 12) / 2 + 1};
-            FillPathGradient(f.g, box, from, {from.x + 11, from.y + 11}, Accent(100), Black(0));
+            FillGradient(f.g, box, from, {from.x + 11, from.y + 11}, Accent(100), Black(0));
             GlowStroke(f.g, box, 2, 0xDDCA22, 30);
         }
     }
@@ -261,9 +260,9 @@ void PaintRadioButton(HWND button, unsigned state) {
         StrokePath(g, well, White(255));
         FillSolid(g, well, White(255));
         const GdipPointF from{3, (H - 12) / 2 + 1};
-        FillPathGradient(g, well, from, {from.x + 7, from.y + 10}, Black(100), Black(0));
+        FillGradient(g, well, from, {from.x + 7, from.y + 10}, Black(100), Black(0));
         if (state & kStateHot) {
-            FillPathGradient(g, well, from, {from.x + 8, from.y + 11}, Accent(100), Black(0));
+            FillGradient(g, well, from, {from.x + 8, from.y + 11}, Accent(100), Black(0));
             GlowStroke(g, well, 2, 0xDDCA22, 30);
         }
         if (IsChecked(button)) {

@@ -16,6 +16,7 @@
 #include "gdip/GdipPen.h"
 #include "gdip/GdipStringFormat.h"
 #include "skin/ControlSkins.h"
+#include "skin/SkinPaint.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -25,22 +26,12 @@
 namespace jc {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
+using namespace paint;
 
 // Signed pointer coordinates of a mouse message (windowsx.h's macros clash with the drawing layer).
 int PointerX(LPARAM lp) { return static_cast<short>(LOWORD(lp)); }
 int PointerY(LPARAM lp) { return static_cast<short>(HIWORD(lp)); }
 
-uint32_t White(int alpha) { return ToArgb(kWhite, alpha); }
-uint32_t Black(int alpha) { return ToArgb(kBlack, alpha); }
-uint32_t SkinTint(int alpha) { return ToArgb(Skin().skinColour, alpha); }
-
-SIZE WindowSize(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
 
 // A control's procedure keeps working when a container is skinned twice (a panel registered
 // again runs the installers over the same children): subclassing a control that already runs
@@ -49,56 +40,11 @@ bool AlreadySkinned(HWND control, WNDPROC proc) {
     return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(proc);
 }
 
-// Calls visit for every direct child of parent of the given class.
-template <class Visit>
-void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
-    for (HWND c = FindWindowExW(parent, nullptr, className, nullptr); c;
-         c = FindWindowExW(parent, c, className, nullptr))
-        visit(c);
-}
-
-void FillGradient(GdipGraphics& g, const GdipGraphicsPath& path, GdipPointF from, GdipPointF to, uint32_t a,
-                  uint32_t b) {
-    GdipLinearGradientBrush brush;
-    brush.CreateLineBrush(from, to, a, b);
-    g.FillPath(brush, path);
-}
-
-void Outline(GdipGraphics& g, const GdipGraphicsPath& path, uint32_t argb) {
-    GdipPen pen;
-    pen.CreatePen1(argb, 1);
-    g.DrawPath(pen, path);
-}
-
 void CopyToWindow(HWND w, HDC s, int width, int height) {
     if (HDC dc = GetWindowDC(w)) {
         BitBlt(dc, 0, 0, width, height, s, 0, 0, SRCCOPY);
         ReleaseDC(w, dc);
     }
-}
-
-// Font name, size and style of a window's font as GDI+ sees it; false when it has none.
-bool ReadWindowFont(HWND w, std::string& name, int& size, int& style) {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
-    if (!font) return false;
-    HDC dc = GetDC(w);
-    bool ok = false;
-    {
-        GdipFont f;
-        if (f.CreateFontFromHFONT(dc, font)) {
-            GdipFontFamily family;
-            if (f.GetFamily(family)) {
-                const std::string familyName = family.GetFamilyName();
-                if (!familyName.empty()) name = familyName;
-            }
-            const float em = f.GetFontSize();
-            if (em > 0) size = static_cast<int>(em + 0.5f);
-            style = f.GetFontStyle();
-            ok = true;
-        }
-    }
-    ReleaseDC(w, dc);
-    return ok;
 }
 
 template <class T>
@@ -115,7 +61,7 @@ void RegisterHeader(int n, HWND header, HWND listView) {
     HeaderSkin h;
     h.window = header;
     h.buttons = (GetWindowLongPtrW(header, GWL_STYLE) & HDS_BUTTONS) ? 1 : 0;
-    if (listView) ReadWindowFont(listView, h.fontName, h.fontSize, h.fontStyle);
+    if (listView) ReadControlFont(listView, h.fontName, h.fontSize, h.fontStyle);
     h.imageList = reinterpret_cast<void*>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
     const int l = AddToControlList(r->headers, std::move(h));
     r->headers[static_cast<size_t>(l) - 1].previousProc = SubclassControl(header, HeaderProc, n, l);
@@ -127,7 +73,7 @@ void RegisterHeader(int n, HWND header, HWND listView) {
 
 void InstallTrackBars(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    ForEachChild(parent, TRACKBAR_CLASSW, [n](HWND c) {
+    ForEachChildOfClass(parent, TRACKBAR_CLASSW, [n](HWND c) {
         SkinnedWindow* r = Record(n);
         if (!r || AlreadySkinned(c, TrackBarProc)) return;
         const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
@@ -143,7 +89,7 @@ void InstallTrackBars(int n, HWND parent) {
 
 void InstallProgressBars(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    ForEachChild(parent, PROGRESS_CLASSW, [n](HWND c) {
+    ForEachChildOfClass(parent, PROGRESS_CLASSW, [n](HWND c) {
         SkinnedWindow* r = Record(n);
         if (!r || AlreadySkinned(c, ProgressProc)) return;
         ProgressSkin p;
@@ -156,7 +102,7 @@ void InstallProgressBars(int n, HWND parent) {
 
 void InstallUpDowns(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    ForEachChild(parent, UPDOWN_CLASSW, [n](HWND c) {
+    ForEachChildOfClass(parent, UPDOWN_CLASSW, [n](HWND c) {
         SkinnedWindow* r = Record(n);
         if (!r || AlreadySkinned(c, UpDownProc)) return;
         UpDownSkin u;
@@ -169,8 +115,8 @@ void InstallUpDowns(int n, HWND parent) {
 
 void InstallHeaders(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    ForEachChild(parent, WC_HEADERW, [n](HWND c) { RegisterHeader(n, c, nullptr); });
-    ForEachChild(parent, WC_LISTVIEWW, [n](HWND lv) {
+    ForEachChildOfClass(parent, WC_HEADERW, [n](HWND c) { RegisterHeader(n, c, nullptr); });
+    ForEachChildOfClass(parent, WC_LISTVIEWW, [n](HWND lv) {
         if (HWND header = FindWindowExW(lv, nullptr, WC_HEADERW, nullptr)) RegisterHeader(n, header, lv);
     });
 }
@@ -259,7 +205,7 @@ void PaintTrackBar(int n, int l) {
             GdipGraphicsPath frame, glass;
             frame.CreatePath();
             RoundRectPath(frame, 0, 0, W - 1, H - 1, 5);
-            Outline(g, frame, Black(30));
+            StrokePath(g, frame, Black(30));
             glass.CreatePath();
             RoundRectPath(glass, 1, 1, W - 2, H - 2, 3);
             FillGradient(g, glass, {0, 0}, vertical ? GdipPointF{W - 1, 0} : GdipPointF{0, H - 1}, White(160),
@@ -302,7 +248,7 @@ void PaintTrackBar(int n, int l) {
         {
             const GdipRectF b = box(a0, c + 1, thumbStart - a0 - 1 + (atMax ? 10.0f : 0.0f), 1);
             GdipPen pen;
-            pen.CreatePen1(SkinTint(200), 1);
+            pen.CreatePen1(Accent(200), 1);
             g.DrawRectangle(pen, b.x, b.y, b.width, b.height);
         }
     }
@@ -352,7 +298,7 @@ void PaintProgressBar(int n, int l, HDC dc) {
         GdipGraphicsPath frame, glass;
         frame.CreatePath();
         RoundRectPath(frame, 0, 0, W - 1, H - 1, 5);
-        Outline(g, frame, Black(50));
+        StrokePath(g, frame, Black(50));
         glass.CreatePath();
         RoundRectPath(glass, 1, 1, W - 2, H - 2, 1);
         FillGradient(g, glass, {0, 0}, vertical ? GdipPointF{W - 1, 0} : GdipPointF{0, H - 1}, White(160),
@@ -371,8 +317,8 @@ void PaintProgressBar(int n, int l, HDC dc) {
                 bar.CreatePath();
                 RoundRectPath(bar, bx + 1, by + 1, bw - 3, bh - 3, 3);
                 FillGradient(g, bar, {bx, by}, vertical ? GdipPointF{bx + bw, by} : GdipPointF{bx, by + bh},
-                             White(90), SkinTint(255));
-                Outline(g, bar, SkinTint(150));
+                             White(90), Accent(255));
+                StrokePath(g, bar, Accent(150));
             }
         }
     }
@@ -482,16 +428,16 @@ void PaintUpDown(int n, int l, std::optional<int> hot, std::optional<int> presse
             const bool lit = (isHot || isPressed) && part == i;
             uint32_t from, to, outline;
             if (lit) {
-                from = isPressed ? SkinTint(100) : White(100);
-                to = isPressed ? White(150) : SkinTint(150);
-                outline = SkinTint(200);
+                from = isPressed ? Accent(100) : White(100);
+                to = isPressed ? White(150) : Accent(150);
+                outline = Accent(200);
             } else {
                 from = White(i == 0 ? 60 : 20);
-                to = SkinTint(100);
+                to = Accent(100);
                 outline = Black(100);
             }
             FillGradient(g, path, {b.x, b.y}, {b.x, b.y + b.height}, from, to);
-            Outline(g, path, outline);
+            StrokePath(g, path, outline);
             GdipBitmap arrow;
             if (arrow.LoadFromBytes(arrows[i].data, arrows[i].size)) {
                 const float aw = static_cast<float>(arrow.GetImageWidth());
@@ -622,11 +568,11 @@ void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pr
                 gr.FillRectangle(brush, 0, top, W, H);
             };
             if (h->buttons) {
-                fillVertical(White(80), SkinTint(120));
-                if (h->hot && i == hot) fillVertical(SkinTint(60), Black(30));
+                fillVertical(White(80), Accent(120));
+                if (h->hot && i == hot) fillVertical(Accent(60), Black(30));
                 if (i == pressed) fillVertical(Black(30), White(120));
             } else {
-                fillVertical(SkinTint(60), SkinTint(10));
+                fillVertical(Accent(60), Accent(10));
             }
             {
                 GdipLinearGradientBrush along;

@@ -1,6 +1,7 @@
 // The installer sequence and the pieces every control procedure shares.
 #include "skin/ControlSkins.h"
 
+#include "gdip/Gdip.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
 
@@ -36,6 +37,40 @@ void* SubclassControl(HWND control, WNDPROC proc, int n, int l) {
     void* old = reinterpret_cast<void*>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
     SetPropW(control, L"Hw_hProc", static_cast<HANDLE>(old));
     return old;
+}
+
+SIZE WindowSize(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+uint32_t ControlTextColour(HWND control) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropW(control, L"Kj_Ztys")));
+}
+
+bool ReadControlFont(HWND w, std::string& name, int& size, int& style) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+    if (!font) return false;
+    HDC dc = GetDC(w);
+    bool ok = false;
+    {
+        GdipFont f;
+        if (f.CreateFontFromHFONT(dc, font)) {
+            GdipFontFamily family;
+            if (f.GetFamily(family)) {
+                const std::string familyName = family.GetFamilyName();
+                if (!familyName.empty()) name = familyName;
+            }
+            family.DeleteFontFamily();
+            const float em = f.GetFontSize();
+            if (em > 0) size = static_cast<int>(em + 0.5f);
+            style = f.GetFontStyle();
+            ok = true;
+        }
+    }
+    ReleaseDC(w, dc);
+    return ok;
 }
 
 bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, void* editParent) {

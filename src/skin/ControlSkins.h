@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "skin/ControlRecords.h"
 
@@ -95,5 +96,23 @@ LRESULT CallOldProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 // Subclasses control with proc and sets "Hw_lbID" = l, "Hw_FuID" = n, "Hw_hProc"; the
 // previous procedure.
 void* SubclassControl(HWND control, WNDPROC proc, int n, int l);
+
+// Calls visit for every direct child of parent of the class; the next child is found before
+// visit runs, so whatever visit does cannot make the walk skip one.
+template <class Visit>
+void ForEachChildOfClass(HWND parent, const wchar_t* className, Visit visit) {
+    for (HWND c = FindWindowExW(parent, nullptr, className, nullptr); c;) {
+        HWND next = FindWindowExW(parent, c, className, nullptr);
+        visit(c);
+        c = next;
+    }
+}
+// The window rectangle's size.
+SIZE WindowSize(HWND w);
+// The control's text colour ("Kj_Ztys"; 0, black, when not set).
+uint32_t ControlTextColour(HWND control);
+// Family name, size and style of the window's font as GDI+ sees it. Only what is found is
+// written (a font without a family name keeps name); false when the window has no usable font.
+bool ReadControlFont(HWND w, std::string& name, int& size, int& style);
 
 }  // namespace jc

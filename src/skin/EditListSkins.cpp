@@ -16,6 +16,7 @@
 #include "gdip/GdipPen.h"
 #include "gdip/GdipStringFormat.h"
 #include "skin/ControlSkins.h"
+#include "skin/SkinPaint.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -26,26 +27,15 @@ namespace jc {
 
 namespace {
 
+using namespace paint;
+
 constexpr uint32_t kMagenta = 0xFF00FF;
 constexpr uint32_t kOpaqueMagenta = 0xFFFF00FFu;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 bool Transparent() { return Skin().transparentChildren != 0; }
-uint32_t SkinArgb(int alpha) { return ToArgb(Skin().skinColour, static_cast<uint8_t>(alpha)); }
-uint32_t BlackArgb(int alpha) { return ToArgb(0, static_cast<uint8_t>(alpha)); }
-uint32_t WhiteArgb(int alpha) { return ToArgb(0xFFFFFF, static_cast<uint8_t>(alpha)); }
 
 bool HasScrollBars(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) != 0; }
-
-uint32_t TextColourOf(HWND w) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropW(w, L"Kj_Ztys")));
-}
-
-SIZE WindowSize(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
 
 // The size of a scroll bar when it is shown, 0 otherwise.
 int VisibleBarSize(HWND w, LONG id, LONG_PTR styleBit) {
@@ -83,7 +73,7 @@ void CopyFrame(HWND w, HDC s, const RECT& box, int width, int height, bool keyed
 void ClearFace(GdipGraphics& g, int width, int height) {
     if (Transparent()) {
         GdipSolidBrush veil;
-        veil.CreateSolidFill(WhiteArgb(Skin().overlayAlpha));
+        veil.CreateSolidFill(White(Skin().overlayAlpha));
         g.FillRectangleI(veil, 0, 0, width, height);
     } else {
         g.Clear(kOpaqueWhite);
@@ -142,16 +132,6 @@ void RegisterList(int n, SkinnedWindow& r, HWND list) {
     ControlEntry(r.listControls, l)->previousProc = SubclassControl(list, ListProc, n, l);
 }
 
-template <class F>
-void ForEachChild(HWND parent, const wchar_t* cls, F f) {
-    // The next child is found before f runs, so registering (or anything f does) cannot skip one.
-    for (HWND c = FindWindowExW(parent, nullptr, cls, nullptr); c;) {
-        HWND next = FindWindowExW(parent, c, cls, nullptr);
-        f(c);
-        c = next;
-    }
-}
-
 // The veiled skin of the control's client area painted into dc at the client origin.
 void PaintVeiledClient(HWND w, HDC dc) {
     HDC d = VeiledControlBackground(w);
@@ -180,7 +160,7 @@ void ReleaseHandedOutObjects(HWND control) {
 }
 
 HBRUSH HandOutPatternBrush(HWND control, HDC dc) {
-    SetTextColor(dc, TextColourOf(control));
+    SetTextColor(dc, ControlTextColour(control));
     SetBkMode(dc, TRANSPARENT);
     ReleaseHandedOutObjects(control);
     HBITMAP bitmap = ControlBackgroundBitmap(control);
@@ -195,7 +175,7 @@ HBRUSH HandOutPatternBrush(HWND control, HDC dc) {
 }
 
 HBRUSH HandOutNullBrush(HWND control, HDC dc) {
-    SetTextColor(dc, TextColourOf(control));
+    SetTextColor(dc, ControlTextColour(control));
     SetBkMode(dc, TRANSPARENT);
     // The stock brush is kept as the control's brush; deleting a stock object does nothing.
     if (HANDLE old = GetPropW(control, L"Kj_dxjb")) DeleteObject(static_cast<HGDIOBJ>(old));
@@ -230,8 +210,8 @@ LRESULT PaintScrollBarsOnly(HWND window) {
 void InstallEditAndComboBoxes(int n, HWND parent) {
     SkinnedWindow* r = Record(n);
     if (!Skin().skinChildControls || !r || !parent) return;
-    ForEachChild(parent, L"Edit", [&](HWND edit) { RegisterEdit(n, *r, edit); });
-    ForEachChild(parent, L"ComboBox", [&](HWND combo) {
+    ForEachChildOfClass(parent, L"Edit", [&](HWND edit) { RegisterEdit(n, *r, edit); });
+    ForEachChildOfClass(parent, L"ComboBox", [&](HWND combo) {
         if (FindInControlList(r->comboEdits, combo)) return;
         // The combo shows the text of its selected item from the start.
         const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -255,16 +235,16 @@ void InstallEditAndComboBoxes(int n, HWND parent) {
 void InstallListControls(int n, HWND parent) {
     SkinnedWindow* r = Record(n);
     if (!Skin().skinChildControls || !r || !parent) return;
-    ForEachChild(parent, L"ListBox", [&](HWND list) { RegisterList(n, *r, list); });
-    ForEachChild(parent, L"ComboBox", [&](HWND combo) {
+    ForEachChildOfClass(parent, L"ListBox", [&](HWND list) { RegisterList(n, *r, list); });
+    ForEachChildOfClass(parent, L"ComboBox", [&](HWND combo) {
         HWND list = FindWindowExW(combo, nullptr, L"ComboLBox", nullptr);
         if (list && !(GetWindowLongPtrW(list, GWL_STYLE) & 0x10)) RegisterList(n, *r, list);
     });
-    ForEachChild(parent, L"SysListView32", [&](HWND list) {
+    ForEachChildOfClass(parent, L"SysListView32", [&](HWND list) {
         if (!(GetWindowLongPtrW(list, GWL_STYLE) & 0x10)) RegisterList(n, *r, list);
     });
     for (const wchar_t* cls : {L"SysTreeView32", L"SysIPAddress32", L"SysDateTimePick32"})
-        ForEachChild(parent, cls, [&](HWND list) { RegisterList(n, *r, list); });
+        ForEachChildOfClass(parent, cls, [&](HWND list) { RegisterList(n, *r, list); });
 }
 
 // ---------------------------------------------------------------- edit boxes
@@ -286,8 +266,8 @@ void PaintEditFrame(HWND edit, std::optional<int> highlight, std::optional<int> 
             g.SetClipRectI(box.left, box.top, box.right - box.left, box.bottom - box.top, gdip::kCombineModeXor);
             ClearFace(g, width, height);
             if (FindOwningWindow(edit)) {
-                if (ringed) StrokeRect(g, SkinArgb(180), 2, 1, 1, width - 2, height - 2);
-                else StrokeRect(g, lit ? SkinArgb(180) : BlackArgb(80), 1, 0, 0, width - 1, height - 1);
+                if (ringed) StrokeRect(g, Accent(180), 2, 1, 1, width - 2, height - 2);
+                else StrokeRect(g, lit ? Accent(180) : Black(80), 1, 0, 0, width - 1, height - 1);
             }
         }
     }
@@ -396,21 +376,21 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
                 g.Clear(kOpaqueMagenta);
                 g.ResetClip();
             }
-            StrokeRect(g, hot || focused ? SkinArgb(200) : BlackArgb(80), 1, 0, 0, W - 1, H - 1);
+            StrokeRect(g, hot || focused ? Accent(200) : Black(80), 1, 0, 0, W - 1, H - 1);
             if (style & 0x2) {
                 const float bx = static_cast<float>(W - bw - 2);
                 GdipGraphicsPath outline;
                 outline.CreatePath();
                 RoundRectPath(outline, bx, 2, static_cast<float>(bw - 1), static_cast<float>(H - 5), 4);
                 GdipPen pen;
-                pen.CreatePen1(hot ? SkinArgb(200) : BlackArgb(80), 1, gdip::kUnitWorld);
+                pen.CreatePen1(hot ? Accent(200) : Black(80), 1, gdip::kUnitWorld);
                 g.DrawPath(pen, outline);
                 GdipGraphicsPath face;
                 face.CreatePath();
                 RoundRectPath(face, bx + 1, 3, static_cast<float>(bw - 2), static_cast<float>(H - 6), 1);
                 GdipLinearGradientBrush gradient;
                 gradient.CreateLineBrush({bx + 1, 2}, {bx + 1, static_cast<float>(H - 4)},
-                                         hot ? WhiteArgb(100) : SkinArgb(30), hot ? SkinArgb(150) : SkinArgb(100));
+                                         hot ? White(100) : Accent(30), hot ? Accent(150) : Accent(100));
                 g.FillPath(gradient, face);
                 GdipBitmap arrow;
                 if (arrow.LoadFromBytes(embedded::kArrowDown.data, embedded::kArrowDown.size)) {
@@ -423,7 +403,7 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
                 GetWindowTextW(combo, buffer, 512);
                 GdipFont font;
                 GdipSolidBrush brush;
-                brush.CreateSolidFill(ToArgb(TextColourOf(combo), 255));
+                brush.CreateSolidFill(ToArgb(ControlTextColour(combo), 255));
                 if (MakeSkinFont(font, "宋体", 12, 0, gdip::kUnitWorld))
                     g.DrawStringW(buffer, font, brush,
                                   GdipRectF{2, static_cast<float>(H - 12) / 2, static_cast<float>(W - 17),
@@ -524,9 +504,9 @@ void PaintListFrame(int n, int l, std::optional<int> focusedArg, std::optional<i
             g.SetClipRectI(box.left, box.top, box.right - box.left, box.bottom - box.top);
             g.Clear(kOpaqueMagenta);
             g.ResetClip();
-            if (ringed) StrokeRect(g, SkinArgb(200), 2, 1, 1, W - 2, H - 2);
-            else if (focused) StrokeRect(g, SkinArgb(200), 1, 0, 0, W - 1, H - 1);
-            else StrokeRect(g, BlackArgb(90), 1, 0, 0, W - 1, H - 1);
+            if (ringed) StrokeRect(g, Accent(200), 2, 1, 1, W - 2, H - 2);
+            else if (focused) StrokeRect(g, Accent(200), 1, 0, 0, W - 1, H - 1);
+            else StrokeRect(g, Black(90), 1, 0, 0, W - 1, H - 1);
         }
     }
     CopyFrame(list, s, box, W, H, true);
@@ -634,7 +614,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                     return 1;
                 }
                 PaintVeiledClient(w, dc);
-                SetTextColor(dc, TextColourOf(w));
+                SetTextColor(dc, ControlTextColour(w));
                 return 1;
             }
             break;

@@ -27,25 +27,6 @@ PanelSkin* PanelEntry(int n, int p) {
     return r ? ControlEntry(r->panels, p) : nullptr;
 }
 
-// The group box's font as GDI+ sees it: family name, size and style.
-void ReadPanelFont(HWND panel, PanelSkin& p) {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(panel, WM_GETFONT, 0, 0));
-    if (!font) return;
-    HDC dc = GetDC(panel);
-    GdipFont f;
-    if (f.CreateFontFromHFONT(dc, font)) {
-        GdipFontFamily family;
-        if (f.GetFamily(family)) {
-            const std::string name = family.GetFamilyName();
-            if (!name.empty()) p.fontName = name;
-        }
-        const int size = static_cast<int>(f.GetFontSize() + 0.5f);
-        if (size > 0) p.fontSize = size;
-        p.fontStyle = f.GetFontStyle();
-    }
-    ReleaseDC(panel, dc);
-}
-
 HWND NearestHostAncestor(HWND window) {
     for (HWND a = GetParent(window); a; a = GetParent(a))
         if (reinterpret_cast<intptr_t>(GetPropW(a, L"Wxk_Zpf")) == 1) return a;
@@ -113,7 +94,7 @@ int RegisterPanel(int n, HWND panel, int style, uint32_t veilColour, int veilAlp
     p.option = option;
     if (ClassNameOf(panel) == "Button" && (GetWindowLongPtrW(panel, GWL_STYLE) & 0x4)) {
         p.groupBox = 1;
-        ReadPanelFont(panel, p);
+        ReadControlFont(panel, p.fontName, p.fontSize, p.fontStyle);
     }
     const int number = AddToControlList(r->panels, std::move(p));
     RunControlInstallers(n, panel);
@@ -235,7 +216,7 @@ void PaintGroupBoxFrame(int n, int p, HDC dc) {
     format.SetStringFormatLineAlign(1);
     GdipSolidBrush brush;
     brush.CreateSolidFill(
-        ToArgb(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropW(w, L"Kj_Ztys"))), 255));
+        ToArgb(ControlTextColour(w), 255));
     g.DrawString(text, font, brush,
                  GdipRectF{static_cast<float>(x), 1, static_cast<float>(m), static_cast<float>(captionHeight)},
                  &format);

@@ -32,23 +32,10 @@ PushButtonSkin* ButtonRecordOf(HWND button) {
 }
 
 void ReadButtonFont(HWND button, PushButtonSkin& entry) {
-    entry.fontName.clear();
-    entry.fontSize = 0;
+    entry.fontName = "宋体";
+    entry.fontSize = 12;
     entry.fontStyle = 0;
-    HFONT hfont = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
-    if (HDC dc = GetDC(button)) {
-        GdipFont font;
-        if (font.CreateFontFromHFONT(dc, hfont)) {
-            GdipFontFamily family;
-            if (font.GetFamily(family)) entry.fontName = family.GetFamilyName();
-            family.DeleteFontFamily();
-            entry.fontSize = static_cast<int>(std::lround(font.GetFontSize()));
-            entry.fontStyle = font.GetFontStyle();
-        }
-        ReleaseDC(button, dc);
-    }
-    if (entry.fontName.empty()) entry.fontName = "宋体";
-    if (entry.fontSize == 0) entry.fontSize = 12;
+    ReadControlFont(button, entry.fontName, entry.fontSize, entry.fontStyle);
 }
 
 std::string ButtonText(HWND button) {
@@ -57,10 +44,6 @@ std::string ButtonText(HWND button) {
     std::wstring text(static_cast<size_t>(len) + 1, L'\0');
     const int got = GetWindowTextW(button, text.data(), len + 1);
     return Gbk(text.data(), got > 0 ? static_cast<size_t>(got) : 0);
-}
-
-uint32_t ButtonTextColour(HWND button) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetPropW(button, L"Kj_Ztys")));
 }
 
 bool IsPushButtonStyle(LONG_PTR style) {
@@ -125,7 +108,7 @@ void DrawPictureNatural(GdipGraphics& g, const std::vector<uint8_t>& bytes, floa
 void DrawFaceText(GdipGraphics& g, HWND button, const PushButtonSkin& e, int unit, const GdipStringFormat& format,
               GdipRectF rect) {
     GdipSolidBrush brush;
-    brush.CreateSolidFill(ToArgb(ButtonTextColour(button), 255));
+    brush.CreateSolidFill(ToArgb(ControlTextColour(button), 255));
     GdipFont font;
     font.CreateFontByName(e.fontName, static_cast<float>(e.fontSize), e.fontStyle, unit);
     g.DrawString(e.text, font, brush, rect, &format);
@@ -137,13 +120,12 @@ void DrawFaceText(GdipGraphics& g, HWND button, const PushButtonSkin& e, int uni
 
 void InstallPushButtons(int n, HWND parent) {
     if (!Skin().skinChildControls) return;
-    for (HWND c = FindWindowExW(parent, nullptr, L"BUTTON", nullptr); c;
-         c = FindWindowExW(parent, c, L"BUTTON", nullptr)) {
+    ForEachChildOfClass(parent, L"BUTTON", [&](HWND c) {
         SkinnedWindow* r = Record(n);
         if (!r) return;
         const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
-        if (!IsPushButtonStyle(style)) continue;
-        if (FindInControlList(r->pushButtons, c)) continue;
+        if (!IsPushButtonStyle(style)) return;
+        if (FindInControlList(r->pushButtons, c)) return;
         PushButtonSkin e;
         e.window = c;
         e.kind = kPlainButton;
@@ -153,7 +135,7 @@ void InstallPushButtons(int n, HWND parent) {
         void* old = SubclassControl(c, ButtonProc, n, l);
         r->pushButtons[static_cast<size_t>(l) - 1].previousProc = old;
         SetWindowLongPtrW(c, GWL_STYLE, style | BS_OWNERDRAW);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- WM_DRAWITEM
@@ -214,13 +196,13 @@ static void PaintPlainFace(HWND button, HDC dc, unsigned state, const RECT& item
         g.FillPath(shade, body);
         StrokePath(g, body, Black(80));
     } else {
-        FillPathGradient(g, body, {x0, y0}, {x0, y0 + H - 1}, White(0), ToArgb(0x808080, 60));
+        FillGradient(g, body, {x0, y0}, {x0, y0 + H - 1}, White(0), ToArgb(0x808080, 60));
         GdipGraphicsPath gloss;
         gloss.CreatePath();
         TopRoundPath(gloss, x0, y0, W - 1, static_cast<float>(hi / 2), 5);
-        FillPathGradient(g, gloss, {x0, y0}, {x0, y0 + H / 2}, White(50), White(10));
+        FillGradient(g, gloss, {x0, y0}, {x0, y0 + H / 2}, White(50), White(10));
         if (state & kStateHot) {
-            FillPathGradient(g, body, {x0, y0}, {x0, y0 + H - 1}, Accent(60), Accent(10));
+            FillGradient(g, body, {x0, y0}, {x0, y0 + H - 1}, Accent(60), Accent(10));
             StrokePath(g, body, Accent(255));
         } else if (state & kStateFocus) {
             GlowStroke(g, body, 3, 0xDDCA22, 120);
@@ -230,7 +212,7 @@ static void PaintPlainFace(HWND button, HDC dc, unsigned state, const RECT& item
         }
         if (state & kStateSelected) {
             RoundedPath pressed(x0 + 2, y0 + 2, W - 3, H - 3, 5);
-            FillPathGradient(g, pressed, {2, 2}, {2, H - 2}, Accent(60), White(100));
+            FillGradient(g, pressed, {2, 2}, {2, H - 2}, Accent(60), White(100));
         }
     }
     GdipStringFormat format;
@@ -254,11 +236,11 @@ static void PaintImageFace(HWND button, HDC dc, unsigned state, const RECT& item
 
     if (state & kStateDisabled) {
         RoundedPath veil(x0 + 2, y0 + 2, W - 6, H - 6, 5);
-        FillPathGradient(g, veil, {1, 1}, {1, H}, ToArgb(0x808080, 50), White(0));
+        FillGradient(g, veil, {1, 1}, {1, H}, ToArgb(0x808080, 50), White(0));
     } else {
         if (state & kStateHot) {
             RoundedPath shine(x0 + 2, y0 + 1, W - 5, H - 4, 2);
-            FillPathGradient(g, shine, {x0 + 1, y0 + 1}, {x0 + 1, y0 + H - 4}, White(50), White(40));
+            FillGradient(g, shine, {x0 + 1, y0 + 1}, {x0 + 1, y0 + H - 4}, White(50), White(40));
             GdipLinearGradientBrush lineBrush;
             lineBrush.CreateLineBrush({x0 + 1, y0 + 1}, {W - 1, y0 + 1}, White(10), White(255));
             lineBrush.SetLineLinearBlend(0.5f, 0.8f);
@@ -268,7 +250,7 @@ static void PaintImageFace(HWND button, HDC dc, unsigned state, const RECT& item
         }
         if (state & (kStateHot | kStateFocus)) {
             RoundedPath inner(x0 + 2, y0 + 2, W - 5, H - 5, 2);
-            FillPathGradient(g, inner, {2, 3}, {2, H}, White(60), White(50));
+            FillGradient(g, inner, {2, 3}, {2, H}, White(60), White(50));
             RoundedPath outer(x0, y0, W - 2, H - 2, 5);
             StrokePath(g, outer, Black(60));
             RoundedPath light(x0 + 1, y0 + 1, W - 4, H - 4, 5);
@@ -323,7 +305,7 @@ static void PaintStateFace(HWND button, HDC dc, unsigned state, const RECT& item
     auto ringed = [&](uint32_t top, uint32_t bottom) {
         RoundedPath ring(0, 0, w + 3, h + 3, 3);
         StrokePath(g, ring, Accent(250));
-        FillPathGradient(g, ring, {0, 0}, {0, h + 3}, top, bottom);
+        FillGradient(g, ring, {0, 0}, {0, h + 3}, top, bottom);
         drawNormal();
     };
 
@@ -333,7 +315,7 @@ static void PaintStateFace(HWND button, HDC dc, unsigned state, const RECT& item
         } else {
             RoundedPath ring(0, 0, w + 2, h + 2, 5);
             StrokePath(g, ring, Black(80));
-            FillPathGradient(g, ring, {0, 0}, {0, h + 2}, White(60), Black(100));
+            FillGradient(g, ring, {0, 0}, {0, h + 2}, White(60), Black(100));
             drawNormal();
         }
     } else if (state & kStateHot) {

@@ -147,14 +147,8 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
                         : DefWindowProcW(w, msg, wp, lp);
         }
         case WM_COMMAND:
-            if (s.transparentChildren && s.skinChildControls && lp) {
-                HWND c = reinterpret_cast<HWND>(lp);
-                const std::string cls = ClassNameOf(c);
-                const unsigned code = HIWORD(wp);
-                if ((cls == "Edit" && (code == 0x602 || code == 0x601 || code == 0x300 || code == 0x400)) ||
-                    (cls == "ListBox" && (code == 1 || code == 3)) || (cls == "ComboBox" && (code == 4 || code == 1)))
-                    InvalidateRect(c, nullptr, TRUE);
-            }
+            if (s.transparentChildren && s.skinChildControls && lp)
+                InvalidateChangedChild(reinterpret_cast<HWND>(lp), HIWORD(wp));
             break;
         case WM_SYSCOMMAND:
             switch (wp & 0xFFF0) {
@@ -184,16 +178,9 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
                     HandOutNullBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
             break;
         case WM_CTLCOLORBTN:
-            if (s.skinChildControls && s.transparentChildren) {
-                HDC dc = reinterpret_cast<HDC>(wp);
-                HWND c = reinterpret_cast<HWND>(lp);
-                SetTextColor(dc, static_cast<COLORREF>(reinterpret_cast<uintptr_t>(GetPropW(c, L"Kj_Ztys"))));
-                SetBkMode(dc, TRANSPARENT);
-                if (HANDLE old = GetPropW(c, L"Kj_dxjb")) DeleteObject(old);
-                HGDIOBJ nullBrush = GetStockObject(NULL_BRUSH);
-                SetPropW(c, L"Kj_dxjb", nullBrush);
-                return reinterpret_cast<intptr_t>(nullBrush);
-            }
+            if (s.skinChildControls && s.transparentChildren && lp)
+                return reinterpret_cast<intptr_t>(
+                    HandOutNullBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
             break;
         case WM_MOUSEMOVE:
             OnMouseMove(n, w, lp);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlSkinFixture.h"
 #include "SkinTestSupport.h"
 #include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
@@ -17,7 +18,7 @@
 namespace jc::test {
 namespace {
 
-constexpr uint32_t kBase = 0xA0B4C8;  // Windows colour of the plain background (RGB C8 B4 A0)
+constexpr uint32_t kBase = kControlTestBase;
 constexpr uint32_t kAccent = 0xDDCA22;
 
 // The colour (0x00RRGGBB) of a Windows colour drawn with alpha over an 0x00RRGGBB pixel.
@@ -46,61 +47,14 @@ void SetWindowPixel(HWND w, int x, int y, COLORREF c) {
     ReleaseDC(w, dc);
 }
 
-SIZE WindowSize(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-class EditListSkinTest : public testing::Test {
+class EditListSkinTest : public ControlSkinFixture {
 protected:
-    void SetUp() override {
-        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-        Skin().firstLayoutPending = 0;
-        BackgroundOptions b;
-        b.backgroundColour = kBase;
-        g_skin->SetBackground(b);
-    }
-    void TearDown() override {
-        // Back to the options the program runs with.
-        g_skin->SetChildOptions(1);
-        for (HWND w : windows_) DestroyWindow(w);
-        Pump();
-    }
-    HWND Top(int w = 420, int h = 300) {
-        HWND top = MakeWindow(w, h, 0);
-        windows_.push_back(top);
-        return top;
-    }
-    static HWND Child(HWND parent, const wchar_t* cls, DWORD style, int x, int y, int w, int h,
-                      const wchar_t* text = L"", DWORD ex = 0) {
-        return CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    }
-    // Skins the window (its children exist already) and shows its first render.
-    static SkinnedWindow& Skinned(HWND top) {
-        ApplyOptions o;
-        o.interactive = 0;
-        g_skin->Apply(top, o);
-        g_skin->Render(FindSkinnedWindow(top), nullptr, true);
-        UpdateWindow(top);
-        Pump(50);
-        return *RecordOf(top);
-    }
-    // The skin pixel of the window's back buffer under (x, y) of a child.
-    static uint32_t SkinUnder(HWND top, HWND child, int x, int y) {
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
-        return GrabBackBuffer(top).at(r.left + x, r.top + y);
-    }
+    HWND Top(int w = 420, int h = 300) { return ControlSkinFixture::Top(w, h); }
     static bool HasMagenta(const Pixels& p) {
         for (uint32_t c : p.px)
             if (c == kMagentaRgb) return true;
         return false;
     }
-    std::vector<HWND> windows_;
 };
 
 // ---------------------------------------------------------------- registration

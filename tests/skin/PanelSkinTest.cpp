@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlSkinFixture.h"
 #include "SkinTestSupport.h"
 #include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
@@ -18,7 +19,7 @@
 namespace jc::test {
 namespace {
 
-constexpr uint32_t kBase = 0xA0B4C8;  // Windows colour of the plain background (RGB C8 B4 A0)
+constexpr uint32_t kBase = kControlTestBase;
 
 uint32_t Over(uint32_t under, uint32_t colour, int alpha) {
     const uint32_t c = Rgb(colour);
@@ -71,52 +72,14 @@ uint32_t BackgroundPixel(HWND w, const RECT& q, int x, int y) {
     return c;
 }
 
-class PanelSkinTest : public testing::Test {
+class PanelSkinTest : public ControlSkinFixture {
 protected:
-    void SetUp() override {
-        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-        Skin().firstLayoutPending = 0;
-        BackgroundOptions b;
-        b.backgroundColour = kBase;
-        g_skin->SetBackground(b);
-    }
-    void TearDown() override {
-        g_skin->SetChildOptions(1);
-        for (HWND w : windows_) DestroyWindow(w);
-        Pump();
-    }
-    HWND Top(int w = 460, int h = 320) {
-        HWND top = MakeWindow(w, h, 0);
-        windows_.push_back(top);
-        return top;
-    }
-    static HWND Child(HWND parent, const wchar_t* cls, DWORD style, int x, int y, int w, int h,
-                      const wchar_t* text = L"", DWORD ex = 0) {
-        return CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    }
-    static SkinnedWindow& Skinned(HWND top) {
-        ApplyOptions o;
-        o.interactive = 0;
-        g_skin->Apply(top, o);
-        g_skin->Render(FindSkinnedWindow(top), nullptr, true);
-        UpdateWindow(top);
-        Pump(50);
-        return *RecordOf(top);
-    }
-    static uint32_t SkinUnder(HWND top, HWND child, int x, int y) {
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
-        return GrabBackBuffer(top).at(r.left + x, r.top + y);
-    }
+    HWND Top(int w = 460, int h = 320) { return ControlSkinFixture::Top(w, h); }
     static void Repaint(HWND w) {
         InvalidateRect(w, nullptr, TRUE);
         UpdateWindow(w);
         Pump(30);
     }
-    std::vector<HWND> windows_;
 };
 
 // ---------------------------------------------------------------- panels

@@ -20,8 +20,8 @@ std::string MainWindow::CaptionText() {
     return "霁川在线直播v1.0.2  客服QQ：" + d.supportContact + " 用户群：" + d.userGroup + "\r\n";
 }
 
-FormSpec MainWindow::Layout() {
-    FormSpec f;
+FormLayout MainWindow::Layout() {
+    FormLayout f;
     f.name = kFormName;
     f.caption = CaptionText();
     f.left = 50, f.top = 50, f.width = 1058, f.height = 751;

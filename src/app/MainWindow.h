@@ -12,7 +12,7 @@ public:
     static constexpr const char* kFormName = "窗口";
     MainWindow();
 
-    static FormSpec Layout();
+    static FormLayout Layout();
     static std::string CaptionText();
 
     void OnCreated() override;

@@ -5,8 +5,8 @@
 
 namespace jc {
 
-FormSpec MiniWindow::Layout() {
-    FormSpec f;
+FormLayout MiniWindow::Layout() {
+    FormLayout f;
     f.name = kFormName;
     f.caption = "双击打开窗口";
     f.left = 50, f.top = 50, f.width = 127, f.height = 110;

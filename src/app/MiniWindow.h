@@ -8,7 +8,7 @@ class MiniWindow : public Form {
 public:
     static constexpr const char* kFormName = "MiniWindow";
     MiniWindow();
-    static FormSpec Layout();
+    static FormLayout Layout();
     void OnCreated() override;
     // Double click on the picture: hide the main window if it is visible, otherwise show it
     // and close this window.

@@ -9,9 +9,9 @@ namespace jc {
 namespace {
 using K = ControlKind;
 
-ControlSpec Row(const char* name, K kind, const char* parent, int left, int top, int width, int height,
+ControlRow Row(const char* name, K kind, const char* parent, int left, int top, int width, int height,
                 const char* text) {
-    ControlSpec c;
+    ControlRow c;
     c.name = name;
     c.kind = kind;
     c.parent = parent;
@@ -21,8 +21,8 @@ ControlSpec Row(const char* name, K kind, const char* parent, int left, int top,
 }
 }  // namespace
 
-FormSpec NoticeWindow::Layout() {
-    FormSpec f;
+FormLayout NoticeWindow::Layout() {
+    FormLayout f;
     f.name = kFormName;
     f.caption = "";
     f.left = 0, f.top = 0, f.width = 300, f.height = 203;

@@ -11,7 +11,7 @@ class NoticeWindow : public Form {
 public:
     static constexpr const char* kFormName = "NoticeWindow";
     NoticeWindow();
-    static FormSpec Layout();
+    static FormLayout Layout();
 
     void OnCreated() override;
     // The link labels' press: opens noticeLink when it is a web address.

@@ -168,10 +168,10 @@ struct ControlAccess {
 
 // --------------------------------------------------------------------------------- Control
 
-Control::Control(Form* form, ControlSpec spec)
-    : form_(form), spec_(std::move(spec)), state_(std::make_unique<State>()) {
-    layout_ = spec_;
-    if (spec_.kind == ControlKind::TcpClient) state_->tcp = std::make_unique<TcpClient>();
+Control::Control(Form* form, ControlRow row)
+    : form_(form), props_(std::move(row)), state_(std::make_unique<State>()) {
+    row_ = props_;
+    if (props_.kind == ControlKind::TcpClient) state_->tcp = std::make_unique<TcpClient>();
 }
 
 Control::~Control() = default;
@@ -205,51 +205,51 @@ bool HasWindowOfItsOwn(ControlKind k) {
 }  // namespace
 
 int Control::Left() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).left) : spec_.left; });
+    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).left) : props_.left; });
 }
 int Control::Top() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).top) : spec_.top; });
+    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).top) : props_.top; });
 }
 int Control::Width() const {
     return OnUi<int>([&] {
-        if (!hwnd_ || spec_.kind == ControlKind::ComboBox) return spec_.width;
+        if (!hwnd_ || props_.kind == ControlKind::ComboBox) return props_.width;
         RECT r = PlaceOf(static_cast<HWND>(hwnd_));
         return static_cast<int>(r.right - r.left);
     });
 }
 int Control::Height() const {
     return OnUi<int>([&] {
-        if (!hwnd_) return spec_.height;
+        if (!hwnd_) return props_.height;
         RECT r = PlaceOf(static_cast<HWND>(hwnd_));
         return static_cast<int>(r.bottom - r.top);
     });
 }
 
-void Control::SetLeft(int v) { Move(v, spec_.top, spec_.width, spec_.height); }
-void Control::SetTop(int v) { Move(spec_.left, v, spec_.width, spec_.height); }
-void Control::SetWidth(int v) { Move(spec_.left, spec_.top, v, spec_.height); }
-void Control::SetHeight(int v) { Move(spec_.left, spec_.top, spec_.width, v); }
+void Control::SetLeft(int v) { Move(v, props_.top, props_.width, props_.height); }
+void Control::SetTop(int v) { Move(props_.left, v, props_.width, props_.height); }
+void Control::SetWidth(int v) { Move(props_.left, props_.top, v, props_.height); }
+void Control::SetHeight(int v) { Move(props_.left, props_.top, props_.width, v); }
 
 void Control::Move(int left, int top, int width, int height) {
     Toolkit::RunOnUi([&] {
-        spec_.left = left;
-        spec_.top = top;
-        spec_.width = width;
-        spec_.height = height;
+        props_.left = left;
+        props_.top = top;
+        props_.width = width;
+        props_.height = height;
         if (state_->pane) {
             state_->pane->Move(left, top, width, height);
         } else if (hwnd_) {
-            int h = spec_.kind == ControlKind::ComboBox ? height + kComboListHeight : height;
+            int h = props_.kind == ControlKind::ComboBox ? height + kComboListHeight : height;
             MoveWindow(static_cast<HWND>(hwnd_), left, top, width, h, TRUE);
         }
     });
 }
 
-bool Control::Visible() const { return OnUi<bool>([&] { return spec_.visible; }); }
+bool Control::Visible() const { return OnUi<bool>([&] { return props_.visible; }); }
 
 void Control::SetVisible(bool v) {
     Toolkit::RunOnUi([&] {
-        spec_.visible = v;
+        props_.visible = v;
         bool show = v && ControlAccess::PageShowing(*this);
         if (state_->pane)
             state_->pane->SetVisible(show);
@@ -260,23 +260,23 @@ void Control::SetVisible(bool v) {
 
 std::string Control::Text() const {
     return OnUi<std::string>([&] {
-        if (hwnd_ && spec_.kind != ControlKind::TabControl && spec_.kind != ControlKind::Browser &&
-            spec_.kind != ControlKind::ColorPicker)
+        if (hwnd_ && props_.kind != ControlKind::TabControl && props_.kind != ControlKind::Browser &&
+            props_.kind != ControlKind::ColorPicker)
             return Gbk(WindowTextOf(static_cast<HWND>(hwnd_)));
-        return spec_.text;
+        return props_.text;
     });
 }
 
 void Control::SetText(const std::string& text) {
     Toolkit::RunOnUi([&] {
-        spec_.text = text;
-        if (spec_.kind == ControlKind::Timer) {
+        props_.text = text;
+        if (props_.kind == ControlKind::Timer) {
             SetPeriod(std::atoi(text.c_str()));
             return;
         }
         HWND h = static_cast<HWND>(hwnd_);
-        if (!h || spec_.kind == ControlKind::Browser) return;
-        if (spec_.kind == ControlKind::TabControl) {
+        if (!h || props_.kind == ControlKind::Browser) return;
+        if (props_.kind == ControlKind::TabControl) {
             int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
             SendMessageW(h, TCM_DELETEALLITEMS, 0, 0);
             int i = 0;
@@ -291,7 +291,7 @@ void Control::SetText(const std::string& text) {
             return;
         }
         SetWindowTextW(h, Wide(text).c_str());
-        if (spec_.kind == ControlKind::TransparentLabel) {
+        if (props_.kind == ControlKind::TransparentLabel) {
             // What lay behind the old text must be painted again.
             HWND parent = GetParent(h);
             RECT r = PlaceOf(h);
@@ -303,13 +303,13 @@ void Control::SetText(const std::string& text) {
 bool Control::Checked() const {
     return OnUi<bool>([&] {
         if (hwnd_) return SendMessageW(static_cast<HWND>(hwnd_), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        return spec_.checked;
+        return props_.checked;
     });
 }
 
 void Control::SetChecked(bool v) {
     Toolkit::RunOnUi([&] {
-        spec_.checked = v;
+        props_.checked = v;
         if (hwnd_) SendMessageW(static_cast<HWND>(hwnd_), BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
     });
 }
@@ -323,7 +323,7 @@ int Control::CurrentTab() const {
 
 void Control::SetCurrentTab(int index) {
     Toolkit::RunOnUi([&] {
-        if (spec_.kind != ControlKind::TabControl) return;
+        if (props_.kind != ControlKind::TabControl) return;
         HWND h = static_cast<HWND>(hwnd_);
         if (!h) {
             state_->currentTab = index;
@@ -340,12 +340,12 @@ void Control::SetCurrentTab(int index) {
     });
 }
 
-int Control::Period() const { return OnUi<int>([&] { return std::atoi(spec_.text.c_str()); }); }
+int Control::Period() const { return OnUi<int>([&] { return std::atoi(props_.text.c_str()); }); }
 
 void Control::SetPeriod(int ms) {
     Toolkit::RunOnUi([&] {
         if (ms < 0) ms = 0;
-        spec_.text = std::to_string(ms);
+        props_.text = std::to_string(ms);
         HWND formWindow = static_cast<HWND>(form_->Handle());
         if (!formWindow) return;
         if (state_->timerRunning) KillTimer(formWindow, state_->timerId);
@@ -368,7 +368,7 @@ std::string Control::FileName() const { return OnUi<std::string>([&] { return st
 bool Control::ShowOpen() {
     return OnUi<bool>([&] {
         // The filter is kept as "description|pattern|..." and handed over NUL-separated.
-        std::wstring filter = Wide(spec_.text.empty() ? std::string("所有文件|*.*") : spec_.text);
+        std::wstring filter = Wide(props_.text.empty() ? std::string("所有文件|*.*") : props_.text);
         std::replace(filter.begin(), filter.end(), L'|', L'\0');
         filter.append(2, L'\0');
         std::vector<wchar_t> file(4096, L'\0');
@@ -407,7 +407,7 @@ bool Control::ShowPicker() {
 std::vector<std::string> Control::Items() const {
     return OnUi<std::vector<std::string>>([&] {
         HWND h = static_cast<HWND>(hwnd_);
-        if (!h || spec_.kind != ControlKind::ComboBox) return spec_.items;
+        if (!h || props_.kind != ControlKind::ComboBox) return props_.items;
         std::vector<std::string> items;
         int n = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < n; ++i) {
@@ -423,9 +423,9 @@ std::vector<std::string> Control::Items() const {
 
 void Control::SetItems(const std::vector<std::string>& items) {
     Toolkit::RunOnUi([&] {
-        spec_.items = items;
+        props_.items = items;
         HWND h = static_cast<HWND>(hwnd_);
-        if (!h || spec_.kind != ControlKind::ComboBox) return;
+        if (!h || props_.kind != ControlKind::ComboBox) return;
         std::wstring text = WindowTextOf(h);
         SendMessageW(h, CB_RESETCONTENT, 0, 0);
         for (const auto& item : items) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
@@ -445,18 +445,18 @@ BrowserPane* Control::AsBrowser() { return state_->pane.get(); }
 // ----------------------------------------------------------------------------- internals
 
 bool ControlAccess::PageShowing(const Control& c) {
-    if (c.spec_.page < 0 || c.spec_.parent.empty()) return true;
-    Control* parent = c.form_->Find(c.spec_.parent);
+    if (c.props_.page < 0 || c.props_.parent.empty()) return true;
+    Control* parent = c.form_->Find(c.props_.parent);
     if (!parent || parent->Kind() != ControlKind::TabControl) return true;
     int current = parent->hwnd_ ? static_cast<int>(SendMessageW(static_cast<HWND>(parent->hwnd_), TCM_GETCURSEL, 0, 0))
                                 : parent->state_->currentTab;
-    return current == c.spec_.page;
+    return current == c.props_.page;
 }
 
 void ControlAccess::ApplyPages(Control& tab) {
     for (auto& child : tab.form_->impl_->controls) {
-        if (child->spec_.parent != tab.spec_.name || child->spec_.page < 0) continue;
-        bool show = child->spec_.visible && PageShowing(*child);
+        if (child->props_.parent != tab.props_.name || child->props_.page < 0) continue;
+        bool show = child->props_.visible && PageShowing(*child);
         if (child->state_->pane)
             child->state_->pane->SetVisible(show);
         else if (child->hwnd_)
@@ -465,7 +465,7 @@ void ControlAccess::ApplyPages(Control& tab) {
 }
 
 bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstRadio) {
-    const ControlSpec& s = c.spec_;
+    const ControlRow& s = c.props_;
     Control::State& st = *c.state_;
     HINSTANCE inst = GetModuleHandleW(nullptr);
     bool show = s.visible && PageShowing(c);
@@ -593,7 +593,7 @@ void ControlAccess::Release(Control& c) {
     st.currentTab = 0;
     st.colour = 0;
     c.hwnd_ = nullptr;
-    c.spec_ = c.layout_;
+    c.props_ = c.row_;
 }
 
 bool ControlAccess::RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
@@ -785,9 +785,9 @@ LRESULT CALLBACK SwatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept 
 
 // ------------------------------------------------------------------------------------ Form
 
-Form::Form(FormSpec spec) : spec_(std::move(spec)), impl_(std::make_unique<Impl>()) {
+Form::Form(FormLayout layout) : layout_(std::move(layout)), impl_(std::make_unique<Impl>()) {
     int n = 0;
-    for (const auto& row : spec_.controls) {
+    for (const auto& row : layout_.controls) {
         std::unique_ptr<Control> c(new Control(this, row));
         c->state_->id = kFirstControlId + n;
         c->state_->timerId = kFirstTimerId + static_cast<UINT_PTR>(n);
@@ -826,14 +826,14 @@ bool Form::Create() {
         if (impl_->hwnd) return true;
         RegisterClasses();
         DWORD style = WS_CLIPCHILDREN;
-        if (spec_.bordered)
+        if (layout_.bordered)
             style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         else
             style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
         impl_->destroyNotified = false;
         impl_->ready = false;
-        HWND h = CreateWindowExW(0, kFormClass, Wide(spec_.caption).c_str(), style, spec_.left, spec_.top,
-                                 spec_.width, spec_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        HWND h = CreateWindowExW(0, kFormClass, Wide(layout_.caption).c_str(), style, layout_.left, layout_.top,
+                                 layout_.width, layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         if (!h) return false;
         impl_->hwnd = h;
         // Parents first: a row may name a parent that stands later in the table.
@@ -845,8 +845,8 @@ bool Form::Create() {
             for (auto it = pending.begin(); it != pending.end();) {
                 Control* c = *it;
                 HWND parent = h;
-                if (!c->spec_.parent.empty()) {
-                    Control* p = Find(c->spec_.parent);
+                if (!c->props_.parent.empty()) {
+                    Control* p = Find(c->props_.parent);
                     if (p && p != c && HasWindowOfItsOwn(p->Kind())) {
                         if (std::find(pending.begin(), pending.end(), p) != pending.end()) {
                             ++it;
@@ -873,14 +873,14 @@ bool Form::Create() {
             }
         }
         for (auto& c : impl_->controls) {
-            if (c->Kind() == ControlKind::Timer) c->SetPeriod(std::atoi(c->spec_.text.c_str()));
+            if (c->Kind() == ControlKind::Timer) c->SetPeriod(std::atoi(c->props_.text.c_str()));
         }
         RECT client{};
         GetClientRect(h, &client);
         impl_->clientSize = MAKELPARAM(client.right, client.bottom);
         impl_->ready = true;
         OnCreated();
-        if (impl_->hwnd && spec_.visible) ShowWindow(impl_->hwnd, SW_SHOWNORMAL);
+        if (impl_->hwnd && layout_.visible) ShowWindow(impl_->hwnd, SW_SHOWNORMAL);
         return impl_->hwnd != nullptr;
     });
 }
@@ -905,28 +905,28 @@ RECT WindowRectOf(HWND h) {
 }  // namespace
 
 int Form::Left() const {
-    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).left) : spec_.left; });
+    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).left) : layout_.left; });
 }
 int Form::Top() const {
-    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).top) : spec_.top; });
+    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).top) : layout_.top; });
 }
 int Form::Width() const {
     return OnUi<int>([&] {
-        if (!impl_->hwnd) return spec_.width;
+        if (!impl_->hwnd) return layout_.width;
         RECT r = WindowRectOf(impl_->hwnd);
         return static_cast<int>(r.right - r.left);
     });
 }
 int Form::Height() const {
     return OnUi<int>([&] {
-        if (!impl_->hwnd) return spec_.height;
+        if (!impl_->hwnd) return layout_.height;
         RECT r = WindowRectOf(impl_->hwnd);
         return static_cast<int>(r.bottom - r.top);
     });
 }
 int Form::ClientWidth() const {
     return OnUi<int>([&] {
-        if (!impl_->hwnd) return spec_.width;
+        if (!impl_->hwnd) return layout_.width;
         RECT r{};
         GetClientRect(impl_->hwnd, &r);
         return static_cast<int>(r.right);
@@ -934,7 +934,7 @@ int Form::ClientWidth() const {
 }
 int Form::ClientHeight() const {
     return OnUi<int>([&] {
-        if (!impl_->hwnd) return spec_.height;
+        if (!impl_->hwnd) return layout_.height;
         RECT r{};
         GetClientRect(impl_->hwnd, &r);
         return static_cast<int>(r.bottom);
@@ -949,7 +949,7 @@ bool Form::Visible() const {
 }
 
 namespace {
-void PlaceForm(HWND h, FormSpec& layout, int left, int top, int width, int height) {
+void PlaceForm(HWND h, FormLayout& layout, int left, int top, int width, int height) {
     if (h) {
         MoveWindow(h, left, top, width, height, TRUE);
     } else {
@@ -962,16 +962,16 @@ void PlaceForm(HWND h, FormSpec& layout, int left, int top, int width, int heigh
 }  // namespace
 
 void Form::SetLeft(int v) {
-    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, spec_, v, Top(), Width(), Height()); });
+    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, layout_, v, Top(), Width(), Height()); });
 }
 void Form::SetTop(int v) {
-    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, spec_, Left(), v, Width(), Height()); });
+    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, layout_, Left(), v, Width(), Height()); });
 }
 void Form::SetWidth(int v) {
-    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, spec_, Left(), Top(), v, Height()); });
+    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, layout_, Left(), Top(), v, Height()); });
 }
 void Form::SetHeight(int v) {
-    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, spec_, Left(), Top(), Width(), v); });
+    Toolkit::RunOnUi([&] { PlaceForm(impl_->hwnd, layout_, Left(), Top(), Width(), v); });
 }
 
 void Form::SetVisible(bool v) {
@@ -979,12 +979,12 @@ void Form::SetVisible(bool v) {
         if (impl_->hwnd)
             ShowWindow(impl_->hwnd, v ? SW_SHOW : SW_HIDE);
         else
-            spec_.visible = v;
+            layout_.visible = v;
     });
 }
 
 std::string Form::Caption() const {
-    return OnUi<std::string>([&] { return impl_->hwnd ? Gbk(WindowTextOf(impl_->hwnd)) : spec_.caption; });
+    return OnUi<std::string>([&] { return impl_->hwnd ? Gbk(WindowTextOf(impl_->hwnd)) : layout_.caption; });
 }
 
 void Form::SetCaption(const std::string& caption) {
@@ -992,7 +992,7 @@ void Form::SetCaption(const std::string& caption) {
         if (impl_->hwnd)
             SetWindowTextW(impl_->hwnd, Wide(caption).c_str());
         else
-            spec_.caption = caption;
+            layout_.caption = caption;
     });
 }
 

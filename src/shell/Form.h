@@ -34,10 +34,10 @@ enum class ControlKind {
     CommonDialog,      // no window; text: filter as "description|pattern|description|pattern"
 };
 
-struct ControlSpec {
-    ControlSpec() = default;
+struct ControlRow {
+    ControlRow() = default;
     // A row as a layout table writes it; trailing settings may be left out.
-    ControlSpec(std::string name_, ControlKind kind_, std::string parent_ = "", int left_ = 0, int top_ = 0,
+    ControlRow(std::string name_, ControlKind kind_, std::string parent_ = "", int left_ = 0, int top_ = 0,
                 int width_ = 0, int height_ = 0, std::string text_ = "", bool visible_ = true,
                 std::vector<std::string> items_ = {}, bool checked_ = false, int page_ = -1)
         : name(std::move(name_)), kind(kind_), parent(std::move(parent_)), left(left_), top(top_), width(width_),
@@ -57,13 +57,13 @@ struct ControlSpec {
     int page = -1;
 };
 
-struct FormSpec {
+struct FormLayout {
     std::string name;    // e.g. "窗口"
     std::string caption;
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
     bool bordered = true;  // false: WS_POPUP without a frame of its own
-    std::vector<ControlSpec> controls;
+    std::vector<ControlRow> controls;
 };
 
 class Form;
@@ -73,8 +73,8 @@ class BrowserPane;
 class Control {
 public:
     virtual ~Control();
-    const std::string& Name() const { return spec_.name; }
-    ControlKind Kind() const { return spec_.kind; }
+    const std::string& Name() const { return props_.name; }
+    ControlKind Kind() const { return props_.kind; }
     Form& Owner() const { return *form_; }
     // The native window, or null for controls without one (timer, TCP client, tips ...).
     void* Handle() const;
@@ -134,10 +134,10 @@ public:
 protected:
     friend class Form;
     friend struct ControlAccess;
-    Control(Form* form, ControlSpec spec);
+    Control(Form* form, ControlRow row);
     Form* form_;
-    ControlSpec spec_;
-    ControlSpec layout_;  // the layout row; properties return to it when the form is destroyed
+    ControlRow props_;  // the control's properties as they are now
+    ControlRow row_;  // the layout row; properties return to it when the form is destroyed
     void* hwnd_ = nullptr;
     struct State;
     std::unique_ptr<State> state_;
@@ -145,12 +145,12 @@ protected:
 
 class Form {
 public:
-    explicit Form(FormSpec spec);
+    explicit Form(FormLayout layout);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    const std::string& Name() const { return spec_.name; }
+    const std::string& Name() const { return layout_.name; }
     bool IsCreated() const;
     void* Handle() const;
     Control* Find(const std::string& name) const;
@@ -193,7 +193,7 @@ public:
     void Destroy();
 
 protected:
-    FormSpec spec_;
+    FormLayout layout_;
 
 private:
     friend class Control;

@@ -17,11 +17,11 @@ class SettingsStandIn : public Form {
 public:
     explicit SettingsStandIn(bool onTop)
         : Form([&] {
-              FormSpec f;
+              FormLayout f;
               f.name = "SettingsWindow";
               f.width = 200, f.height = 100;
               f.visible = false;
-              ControlSpec c;
+              ControlRow c;
               c.name = "选择框3";
               c.kind = ControlKind::CheckBox;
               c.left = 5, c.top = 5, c.width = 100, c.height = 20;

@@ -31,18 +31,18 @@ const char kIp[] = "203.0.113.9";
 const char kLocation[] = "广东省深圳市";
 
 // The controls of the main window that the session uses, as its layout gives them.
-FormSpec SessionFormSpec() {
-    FormSpec f;
+FormLayout SessionFormLayout() {
+    FormLayout f;
     f.name = "SessionTestWindow";
     f.caption = "session test";
     f.left = 50, f.top = 50, f.width = 300, f.height = 200;
     f.visible = false;
     f.bordered = false;
-    ControlSpec timer;
+    ControlRow timer;
     timer.name = "时钟3", timer.kind = ControlKind::Timer, timer.left = 952, timer.top = 144, timer.text = "30000";
-    ControlSpec client;
+    ControlRow client;
     client.name = "客户1", client.kind = ControlKind::TcpClient, client.left = 832, client.top = 176;
-    ControlSpec version;
+    ControlRow version;
     version.name = "标签_版本号", version.kind = ControlKind::Label, version.left = 312, version.top = 19;
     version.width = 80, version.height = 24, version.text = "v1.0.2", version.visible = false;
     f.controls = {timer, client, version};
@@ -86,7 +86,7 @@ protected:
             shownVisible_ = w.Visible();
             ++shown_;
         });
-        form_ = std::make_unique<Form>(SessionFormSpec());
+        form_ = std::make_unique<Form>(SessionFormLayout());
         ASSERT_TRUE(form_->Create());
     }
     void TearDown() override {

@@ -18,8 +18,8 @@ namespace {
 using test::LoopbackServer;
 using test::PumpUntil;
 
-FormSpec BrowserLayout() {
-    FormSpec f;
+FormLayout BrowserLayout() {
+    FormLayout f;
     f.name = "浏览窗口";
     f.width = 500;
     f.height = 400;

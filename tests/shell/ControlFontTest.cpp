@@ -10,17 +10,17 @@ namespace jc {
 namespace {
 
 TEST(ControlFont, ChineseCaptionsHaveTheirGlyphs) {
-    FormSpec spec;
-    spec.name = "ControlFontTest";
-    spec.width = 200, spec.height = 100;
-    spec.visible = false;
-    ControlSpec label;
+    FormLayout layout;
+    layout.name = "ControlFontTest";
+    layout.width = 200, layout.height = 100;
+    layout.visible = false;
+    ControlRow label;
     label.name = "标签1";
     label.kind = ControlKind::Label;
     label.width = 100, label.height = 20;
     label.text = "霁川直播";
-    spec.controls = {label};
-    Form form(spec);
+    layout.controls = {label};
+    Form form(layout);
     ASSERT_TRUE(form.Create());
     HWND h = static_cast<HWND>(form["标签1"].Handle());
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));

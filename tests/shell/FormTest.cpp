@@ -42,8 +42,8 @@ std::wstring TextOf(HWND h) {
     return buf;
 }
 
-FormSpec TestLayout() {
-    FormSpec f;
+FormLayout TestLayout() {
+    FormLayout f;
     f.name = "测试窗口";
     f.caption = "测试";
     f.left = 40;
@@ -336,7 +336,7 @@ TEST_F(FormTest, BalloonTipIsABalloonToolTipWithTheText) {
 }
 
 TEST(Form, BorderlessFormIsAPopupWithoutFrame) {
-    FormSpec layout;
+    FormLayout layout;
     layout.name = "无边框";
     layout.width = 127;
     layout.height = 110;
@@ -358,8 +358,8 @@ class EventForm : public Form {
 public:
     explicit EventForm(std::vector<std::string>* log, bool* allowClose)
         : Form(Layout()), log_(log), allowClose_(allowClose) {}
-    static FormSpec Layout() {
-        FormSpec f;
+    static FormLayout Layout() {
+        FormLayout f;
         f.name = "事件窗口";
         f.caption = "事件";
         f.width = 300;
@@ -458,8 +458,8 @@ TEST(Form, DestroyFormFromInsideItsOwnEvent) {
 }
 
 // The real colour and file dialogs behind the colour picker and the common dialog.
-FormSpec DialogLayout() {
-    FormSpec f;
+FormLayout DialogLayout() {
+    FormLayout f;
     f.name = "设置";
     f.width = 300;
     f.height = 200;

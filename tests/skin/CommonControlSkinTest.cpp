@@ -156,7 +156,7 @@ TEST_F(CommonControlTest, InstallersRecordEachControlWithItsStyleFlags) {
     col.cx = 120;
     col.pszText = const_cast<wchar_t*>(L"Name");
     SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
-    HFONT font = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Liberation Serif");
+    HFONT font = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"DejaVu Serif");
     SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     HWND listHeader = FindWindowExW(list, nullptr, WC_HEADERW, nullptr);
     ASSERT_NE(listHeader, nullptr);
@@ -211,7 +211,7 @@ TEST_F(CommonControlTest, InstallersRecordEachControlWithItsStyleFlags) {
     // A header of its own keeps the skin's font; the list view's header takes the list view's.
     EXPECT_EQ(r.headers[lh - 1].fontName, "宋体");
     EXPECT_EQ(r.headers[lh - 1].fontSize, 12);
-    EXPECT_EQ(r.headers[ll - 1].fontName, "Liberation Serif");
+    EXPECT_EQ(r.headers[ll - 1].fontName, "DejaVu Serif");
     EXPECT_NEAR(r.headers[ll - 1].fontSize, 16, 1);  // GDI+ rounds the em height
     EXPECT_EQ(r.headers[ll - 1].fontStyle, 1);
 

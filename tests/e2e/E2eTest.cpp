@@ -212,13 +212,17 @@ TEST_F(EndToEnd, HeartbeatWithinThirtyOneSeconds) {
     ClientRun run;
     ASSERT_TRUE(run.Start(settings_));
     WaitReport();
-    ref_.WaitForSession("heartbeat", 1, 35000);
-    DWORD elapsed = GetTickCount() - start;
+    // The heartbeat timer starts with the main window, which exists before the report goes out:
+    // the first beat comes at most 30 s after the report, however slowly the process started
+    // (under emulation a start takes seconds), and not before 30 s after the process started.
+    DWORD reportSeen = GetTickCount();
+    ref_.WaitForSession("heartbeat", 1, 45000);
+    DWORD beatSeen = GetTickCount();
     auto beats = Messages("heartbeat");
     ASSERT_GE(beats.size(), 1u);
     EXPECT_EQ(beats[0].bytes, "心跳");
-    EXPECT_LE(elapsed, 31000u + 2000u);  // the timer starts with the window, a little after the process
-    EXPECT_GE(elapsed, 29000u);
+    EXPECT_LE(beatSeen - reportSeen, 31000u);
+    EXPECT_GE(beatSeen - start, 29000u);
 }
 
 TEST_F(EndToEnd, LostConnectionEndsTheProgramWithItsMessage) {

@@ -111,6 +111,71 @@ TEST(MethodThunk, MethodRunsWithAFreshFpuAndTheCallerGetsItsControlWordBack) {
 }
 #endif
 
+#if defined(__i386__)
+// The 32-bit stub as the system calls it: arguments pushed, the callee removes them, and ebx,
+// esi, edi and ebp come back as they were. A caller in assembly sets the registers to marks,
+// calls through the stub and reports what it finds afterwards.
+extern "C" uint32_t __cdecl JcCallThroughStub(const void* fn, uint32_t a, uint32_t b, uint32_t* after);
+asm(R"(
+    .text
+    .globl _JcCallThroughStub
+_JcCallThroughStub:
+    push %ebp
+    mov %esp, %ebp
+    push %ebx
+    push %esi
+    push %edi
+    mov $0x11111111, %ebx
+    mov $0x22222222, %esi
+    mov $0x33333333, %edi
+    push 16(%ebp)
+    push 12(%ebp)
+    call *8(%ebp)
+    mov 20(%ebp), %ecx
+    mov %ebx, 0(%ecx)
+    mov %esi, 4(%ecx)
+    mov %edi, 8(%ecx)
+    lea -12(%ebp), %edx
+    sub %esp, %edx
+    mov %edx, 12(%ecx)
+    lea -12(%ebp), %esp
+    pop %edi
+    pop %esi
+    pop %ebx
+    pop %ebp
+    ret
+)");
+
+uintptr_t __stdcall BusyEntry(Recorder* r, uintptr_t a, uintptr_t b) {
+    r->self = r;
+    r->seen = {a, b};
+    // Enough work that the compiler uses the callee-saved registers itself.
+    uintptr_t x = a, y = b, z = a ^ b, w = a + b;
+    for (int i = 0; i < 100; ++i) {
+        x = x * 33 + y;
+        y = y * 17 + z;
+        z = z * 13 + w;
+        w = w * 7 + x;
+    }
+    r->argCount = static_cast<int>(x ^ y ^ z ^ w);
+    return a + b;
+}
+
+TEST(MethodThunk, StubRemovesItsArgumentsAndKeepsTheCalleeSavedRegisters) {
+    Recorder r;
+    MethodThunk t = MakeMethodThunk(&r, reinterpret_cast<const void*>(&BusyEntry), 2);
+    ASSERT_FALSE(t.Empty());
+    uint32_t after[4] = {};
+    EXPECT_EQ(JcCallThroughStub(t.Code(), 5, 7, after), 12u);
+    EXPECT_EQ(r.self, &r);
+    EXPECT_EQ(r.seen, (std::vector<uintptr_t>{5, 7}));
+    EXPECT_EQ(after[0], 0x11111111u) << "ebx";
+    EXPECT_EQ(after[1], 0x22222222u) << "esi";
+    EXPECT_EQ(after[2], 0x33333333u) << "edi";
+    EXPECT_EQ(after[3], 0u) << "bytes left on the stack after the call";
+}
+#endif
+
 #if defined(__x86_64__)
 // The x64 convention wants the stack 16-byte aligned at every call: a method reached through
 // the stub (a window procedure calling SHCreateThread, say) would crash on aligned SSE stores.

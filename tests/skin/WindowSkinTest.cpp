@@ -11,6 +11,7 @@
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
+#include "support/RecordingSeam.h"
 #include "win/Gbk.h"
 
 namespace jc::test {
@@ -384,10 +385,17 @@ TEST_F(SkinTest, HoverFadesFromMinimiseToMaximise) {
     g_paints.clear();
     SendMessageW(w, WM_MOUSEHOVER, 0, 0);
     SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(780, 10));
-    Pump(400);
     std::vector<int> closeIn;
-    for (const PaintCall& c : g_paints)
-        if (c.button == 3) closeIn.push_back(c.alpha);
+    auto closeSteps = [&] {
+        closeIn.clear();
+        for (const PaintCall& c : g_paints)
+            if (c.button == 3) closeIn.push_back(c.alpha);
+        return closeIn.size() >= 8;
+    };
+    // Eight steps of 20 ms; under emulation the timer comes later, so wait for the steps.
+    EXPECT_TRUE(jc::test::PumpUntil(closeSteps, 5000));
+    Pump(100);  // and no step beyond the last
+    closeSteps();
     EXPECT_EQ(closeIn, (std::vector<int>{30, 60, 90, 120, 150, 180, 210, 240}));
 }
 

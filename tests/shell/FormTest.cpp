@@ -271,9 +271,11 @@ TEST_F(FormTest, TimerTicksEveryPeriodAndStopsAtZero) {
     EXPECT_EQ(ticks, 0);  // period 0 in the layout: stopped
     timer.SetPeriod(50);
     EXPECT_EQ(timer.Period(), 50);
-    Pump(320);
-    EXPECT_GE(ticks, 3);
-    EXPECT_LE(ticks, 8);
+    // Three ticks come, and never sooner than three periods: wait for the ticks rather than for
+    // a fixed time, which a slow machine (or emulation) would not fill.
+    const DWORD started = GetTickCount();
+    ASSERT_TRUE(test::PumpUntil([&] { return ticks >= 3; }, 10000));
+    EXPECT_GE(GetTickCount() - started + 20, 3u * 50u);
     EXPECT_EQ(tickThread, GetCurrentThreadId());
     timer.SetPeriod(0);
     int stoppedAt = ticks;

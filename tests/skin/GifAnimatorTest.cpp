@@ -391,12 +391,14 @@ TEST_F(GifAnimatorTest, AnimationAdvancesFramesOnItsThread) {
         5000);
     EXPECT_TRUE(sawRed);
     EXPECT_TRUE(sawBlue);
-    // 50 ms a frame: a few frames in half a second, not hundreds.
+    // 50 ms a frame: three more frames take at least three frame delays (a loop that ignored
+    // the delay would draw hundreds meanwhile). Waited for, not timed: emulation is slow.
     const long before = a.FramesDrawn();
-    Pump(500);
-    const long played = a.FramesDrawn() - before;
-    EXPECT_GE(played, 3);
-    EXPECT_LE(played, 20);
+    const DWORD started = GetTickCount();
+    ASSERT_TRUE(WaitFor([&] { return a.FramesDrawn() >= before + 3; }, 10000));
+    const DWORD took = GetTickCount() - started;
+    EXPECT_GE(took + 20, 2u * 50u);
+    EXPECT_LE(a.FramesDrawn() - before, static_cast<long>(took / 50 + 3));
 
     // Moved: the old place shows the panel again, the new place the frames.
     a.MoveAnimation(70, 40);

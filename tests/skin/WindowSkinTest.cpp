@@ -560,7 +560,7 @@ TEST_F(SkinTest, TrimmerStartsOncePerSkinnedWindowOnLossOfActivation) {
     EXPECT_EQ(TrimmerStartCount(), started + 2);
     for (HWND w : {a, b, plain}) SendMessageW(w, WM_ACTIVATEAPP, TRUE, 0);
     EXPECT_EQ(TrimmerStartCount(), started + 2);
-    for (int i = 0; i < 200 && TrimmerRunCount() < ran + 2; ++i) Sleep(10);
+    for (DWORD start = GetTickCount(); TrimmerRunCount() < ran + 2 && GetTickCount() - start < 10000;) Sleep(10);
     EXPECT_EQ(TrimmerRunCount(), ran + 2);
 }
 

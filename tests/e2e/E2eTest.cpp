@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -78,6 +79,34 @@ protected:
     test::RefServiceControl ref_;
     test::ClientSettings settings_;
 };
+
+// The machine type in a program file's PE header, 0 when it cannot be read.
+unsigned MachineOf(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return 0;
+    unsigned char head[4096] = {};
+    DWORD got = 0;
+    ReadFile(f, head, sizeof head, &got, nullptr);
+    CloseHandle(f);
+    if (got < 0x40 || head[0] != 'M' || head[1] != 'Z') return 0;
+    const DWORD pe = head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | static_cast<DWORD>(head[0x3F]) << 24;
+    if (pe + 6 > got || std::string(reinterpret_cast<char*>(head + pe), 4) != std::string("PE\0\0", 4)) return 0;
+    return head[pe + 4] | head[pe + 5] << 8;
+}
+
+// These tests start the client built beside them: in build/win32 that is the shipped program.
+TEST_F(EndToEnd, StartsTheClientOfItsOwnBuild) {
+    wchar_t self[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    const unsigned client = MachineOf(test::ClientExecutable());
+    EXPECT_EQ(client, MachineOf(std::wstring(self, n)));
+#if defined(__i386__)
+    EXPECT_EQ(client, static_cast<unsigned>(IMAGE_FILE_MACHINE_I386));
+#else
+    EXPECT_EQ(client, static_cast<unsigned>(IMAGE_FILE_MACHINE_AMD64));
+#endif
+    std::printf("client under test: %s (machine 0x%04x)\n", Gbk(test::ClientExecutable()).c_str(), client);
+}
 
 TEST_F(EndToEnd, VersionReportAndTheCurrentVerdictShowTheMainWindow) {
     ASSERT_TRUE(ref_.SetVerdictNone());

@@ -27,37 +27,6 @@ ControlRequest ParseControlLine(const std::string& line) {
     return r;
 }
 
-const std::vector<const char*>& ControlHelp() {
-    static const std::vector<const char*> help = {
-        "PING",
-        "PORTS",
-        "RESET",
-        "VERDICT current yes|no|<hex flag>",
-        "VERDICT optional|forced <hex version> <hex notes> <hex url>",
-        "VERDICT ban | VERDICT none | VERDICT raw <hex reply>",
-        "IPLOC <hex address> <hex location>",
-        "PUSH <hex title> <hex content> <hex link>",
-        "SEND-RAW <hex bytes>",
-        "DROP",
-        "CLIENTS",
-        "SESSION-LOG",
-        "SESSION-CLEAR",
-        "SUBMISSIONS",
-        "SUBMISSIONS-CLEAR",
-        "HTTP-LOG",
-        "HTTP-CLEAR",
-        "HTTP-ROUTE <hex target> <status> <hex header lines> <hex body>",
-        "HTTP-ROUTE-FILL <hex target> <size>",
-        "HTTP-ROUTE-CUT <hex target> <declared length> <hex body>",
-        "HTTP-ROUTE-RAW <hex target> <hex response>",
-        "HTTP-UNROUTE <hex target>",
-        "IP-REFUSE <address>",
-        "IP-ALLOW <address>",
-        "HELP",
-    };
-    return help;
-}
-
 ControlClient::~ControlClient() { Close(); }
 
 void ControlClient::Close() {

@@ -31,8 +31,6 @@ class ControlReply {
     bool closed_ = false;
 };
 
-const std::vector<const char*>& ControlHelp();
-
 // The operator's side: one blocking connection to the control port.
 struct ControlResponse {
     bool ok = false;

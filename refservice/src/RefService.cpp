@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -505,226 +506,322 @@ struct ControlConn : Conn {
     }
 };
 
+namespace {
+
+using Impl = RefService::Impl;
+
+// The argument checks the commands share: each tells the operator what is wrong and gives false.
+bool Need(const ControlRequest& r, ControlReply& reply, size_t n) {
+    if (r.args.size() == n) return true;
+    reply.Error(r.command + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    return false;
+}
+
+bool Hex(const ControlRequest& r, ControlReply& reply, size_t i, std::string& out) {
+    auto v = HexDecode(r.args[i]);
+    if (!v) {
+        reply.Error("argument " + std::to_string(i + 1) + " is not hex (use - for empty)");
+        return false;
+    }
+    out = std::move(*v);
+    return true;
+}
+
+bool Number(const ControlRequest& r, ControlReply& reply, size_t i, size_t max, size_t& out) {
+    const std::string& s = r.args[i];
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(s) > max) {
+        reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " + std::to_string(max));
+        return false;
+    }
+    out = std::stoull(s);
+    return true;
+}
+
+size_t SendToSessions(Impl& s, const std::string& bytes) {
+    auto list = s.Sessions();
+    for (auto& c : list) c->Send(bytes);
+    return list.size();
+}
+
+struct ControlCommand {
+    const char* name;  // upper case, as ParseControlLine gives it
+    // The arguments as HELP shows them, one help line each; none for a command without any.
+    std::vector<const char*> args;
+    void (*run)(Impl& s, const ControlRequest& r, ControlReply& reply);
+};
+
+const std::vector<ControlCommand>& ControlCommands();
+
+void SetVerdict(Impl& s, const ControlRequest& r, ControlReply& reply) {
+    const auto& a = r.args;
+    if (a.empty()) {
+        reply.Error("VERDICT needs a kind: current, optional, forced, ban, none, raw");
+        return;
+    }
+    std::string kind = a[0];
+    VerdictSetting v = s.verdict;
+    bool ok = false;
+    if (kind == "current" && a.size() == 2) {
+        v.kind = Verdict::Current;
+        if (a[1] == "yes")
+            v.openFlag = ToGbk("是"), ok = true;
+        else if (a[1] == "no")
+            v.openFlag = ToGbk("否"), ok = true;
+        else if (auto f = HexDecode(a[1]))
+            v.openFlag = *f, ok = true;
+        else
+            reply.Error("the open flag is yes, no or hex bytes");
+    } else if ((kind == "optional" || kind == "forced") && a.size() == 4) {
+        v.kind = kind == "optional" ? Verdict::Optional : Verdict::Forced;
+        ok = Hex(r, reply, 1, v.version) && Hex(r, reply, 2, v.notes) && Hex(r, reply, 3, v.url);
+    } else if ((kind == "ban" || kind == "none") && a.size() == 1) {
+        v.kind = kind == "ban" ? Verdict::Ban : Verdict::None;
+        ok = true;
+    } else if (kind == "raw" && a.size() == 2) {
+        v.kind = Verdict::Raw;
+        ok = Hex(r, reply, 1, v.raw);
+    } else {
+        reply.Error(
+            "usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex url>"
+            " | ban | none | raw <hex>");
+    }
+    if (ok) {
+        s.verdict = v;
+        reply.Ok();
+    }
+}
+
+// One row per command, in the order HELP lists them.
+const std::vector<ControlCommand>& ControlCommands() {
+    static const std::vector<ControlCommand> commands = {
+        {"PING", {}, [](Impl&, const ControlRequest&, ControlReply& reply) { reply.Ok("PONG"); }},
+        {"PORTS",
+         {},
+         [](Impl& s, const ControlRequest&, ControlReply& reply) {
+             reply.Ok("session=" + std::to_string(s.ports.session) +
+                      " submit=" + std::to_string(s.ports.submit) + " http=" + std::to_string(s.ports.http) +
+                      " control=" + std::to_string(s.ports.control));
+         }},
+        {"RESET",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             s.ResetState();
+             reply.Ok();
+         }},
+        // The short forms share the last help line.
+        {"VERDICT",
+         {"current yes|no|<hex flag>", "optional|forced <hex version> <hex notes> <hex url>",
+          "ban | VERDICT none | VERDICT raw <hex reply>"},
+         SetVerdict},
+        {"IPLOC",
+         {"<hex address> <hex location>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string addr, loc;
+             if (!Need(r, reply, 2) || !Hex(r, reply, 0, addr) || !Hex(r, reply, 1, loc)) return;
+             s.cip = addr;
+             s.cname = loc;
+             reply.Ok();
+         }},
+        {"PUSH",
+         {"<hex title> <hex content> <hex link>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string title, content, link;
+             if (Need(r, reply, 3) && Hex(r, reply, 0, title) && Hex(r, reply, 1, content) &&
+                 Hex(r, reply, 2, link))
+                 reply.Ok(std::to_string(SendToSessions(s, NoticeMessage(title, content, link))));
+         }},
+        {"SEND-RAW",
+         {"<hex bytes>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string bytes;
+             if (!Need(r, reply, 1) || !Hex(r, reply, 0, bytes)) return;
+             if (bytes.empty())
+                 reply.Error("nothing to send");
+             else
+                 reply.Ok(std::to_string(SendToSessions(s, bytes)));
+         }},
+        {"DROP",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             auto list = s.Sessions();
+             for (auto& c : list) c->Close();
+             reply.Ok(std::to_string(list.size()));
+         }},
+        {"CLIENTS",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (Need(r, reply, 0)) reply.Ok(std::to_string(s.Sessions().size()));
+         }},
+        {"SESSION-LOG",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             for (const auto& rec : s.sessionLog)
+                 reply.Data(std::to_string(rec.conn) + " " + Name(rec.kind) + " " + HexPayload(rec.bytes));
+             reply.Ok(std::to_string(s.sessionLog.size()));
+         }},
+        {"SESSION-CLEAR",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             s.sessionLog.clear();
+             s.sessionLogBytes = 0;
+             reply.Ok();
+         }},
+        {"SUBMISSIONS",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             std::string error;
+             auto all = s.store.All(error);
+             if (!error.empty()) {
+                 reply.Error("store: " + error);
+                 return;
+             }
+             for (const auto& sub : all)
+                 reply.Data(std::to_string(sub.id) + " " + sub.kind + " " + HexPayload(sub.peer) + " " +
+                            HexPayload(sub.answer) + " " + HexPayload(sub.message));
+             reply.Ok(std::to_string(all.size()));
+         }},
+        {"SUBMISSIONS-CLEAR",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string error;
+             if (!Need(r, reply, 0)) return;
+             if (s.store.Clear(error))
+                 reply.Ok();
+             else
+                 reply.Error("store: " + error);
+         }},
+        {"HTTP-LOG",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             for (const auto& rec : s.httpLog)
+                 reply.Data(std::to_string(rec.first) + " " + HexPayload(rec.second));
+             reply.Ok(std::to_string(s.httpLog.size()));
+         }},
+        {"HTTP-CLEAR",
+         {},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 0)) return;
+             s.httpLog.clear();
+             s.httpLogBytes = 0;
+             reply.Ok();
+         }},
+        {"HTTP-ROUTE",
+         {"<hex target> <status> <hex header lines> <hex body>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             Route rt;
+             size_t status = 0;
+             if (!Need(r, reply, 4) || !Hex(r, reply, 0, path) || !Number(r, reply, 1, 999, status) ||
+                 !Hex(r, reply, 2, rt.headers) || !Hex(r, reply, 3, rt.body))
+                 return;
+             if (status < 100) {
+                 reply.Error("status must be 100..999");
+             } else if (path.empty()) {
+                 reply.Error("empty path");
+             } else {
+                 rt.status = static_cast<int>(status);
+                 if (!rt.headers.empty() && rt.headers.back() != '\n') rt.headers += "\r\n";
+                 s.routes[path] = rt;
+                 reply.Ok();
+             }
+         }},
+        {"HTTP-ROUTE-FILL",
+         {"<hex target> <size>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             size_t size = 0;
+             if (!Need(r, reply, 2) || !Hex(r, reply, 0, path) ||
+                 !Number(r, reply, 1, 256u * 1024 * 1024, size))
+                 return;
+             Route rt;
+             rt.headers = "Content-Type: application/octet-stream\r\n";
+             rt.body.resize(size);
+             for (size_t i = 0; i < size; ++i) rt.body[i] = static_cast<char>('a' + i % 26);
+             s.routes[path] = std::move(rt);
+             reply.Ok();
+         }},
+        {"HTTP-ROUTE-CUT",
+         {"<hex target> <declared length> <hex body>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             Route rt;
+             rt.kind = Route::Kind::Cut;
+             if (!Need(r, reply, 3) || !Hex(r, reply, 0, path) ||
+                 !Number(r, reply, 1, 1024u * 1024 * 1024, rt.declaredLength) || !Hex(r, reply, 2, rt.body))
+                 return;
+             if (rt.body.size() >= rt.declaredLength) {
+                 reply.Error("the body must be shorter than the declared length");
+             } else {
+                 s.routes[path] = std::move(rt);
+                 reply.Ok();
+             }
+         }},
+        {"HTTP-ROUTE-RAW",
+         {"<hex target> <hex response>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             Route rt;
+             rt.kind = Route::Kind::Raw;
+             if (!Need(r, reply, 2) || !Hex(r, reply, 0, path) || !Hex(r, reply, 1, rt.body)) return;
+             s.routes[path] = std::move(rt);
+             reply.Ok();
+         }},
+        {"HTTP-UNROUTE",
+         {"<hex target>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             if (Need(r, reply, 1) && Hex(r, reply, 0, path)) reply.Ok(std::to_string(s.routes.erase(path)));
+         }},
+        {"IP-REFUSE",
+         {"<address>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 1)) return;
+             s.refused.insert(r.args[0]);
+             reply.Ok();
+         }},
+        {"IP-ALLOW",
+         {"<address>"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 1)) return;
+             s.refused.erase(r.args[0]);
+             reply.Ok();
+         }},
+        {"HELP",
+         {},
+         [](Impl&, const ControlRequest&, ControlReply& reply) {
+             for (const auto& c : ControlCommands()) {
+                 if (c.args.empty()) reply.Data(c.name);
+                 for (const char* args : c.args) reply.Data(std::string(c.name) + " " + args);
+             }
+             reply.Ok();
+         }},
+    };
+    return commands;
+}
+
+}  // namespace
+
 std::string RefService::Impl::Execute(const std::string& line) {
     ControlReply reply;
     ControlRequest req = ParseControlLine(line);
-    const std::string& cmd = req.command;
-    auto& a = req.args;
-    auto need = [&](size_t n) {
-        if (a.size() == n) return true;
-        reply.Error(cmd + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
-        return false;
-    };
-    auto hex = [&](size_t i, std::string& out) {
-        auto v = HexDecode(a[i]);
-        if (!v) {
-            reply.Error("argument " + std::to_string(i + 1) + " is not hex (use - for empty)");
-            return false;
-        }
-        out = std::move(*v);
-        return true;
-    };
-    auto number = [&](size_t i, size_t max, size_t& out) {
-        const std::string& s = a[i];
-        if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoull(s) > max) {
-            reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " +
-                        std::to_string(max));
-            return false;
-        }
-        out = std::stoull(s);
-        return true;
-    };
-    auto sendToSessions = [&](const std::string& bytes) {
-        auto list = Sessions();
-        for (auto& c : list) c->Send(bytes);
-        return list.size();
-    };
-
-    if (cmd.empty()) {
+    if (req.command.empty()) {
         reply.Error("empty command");
-    } else if (cmd == "PING") {
-        reply.Ok("PONG");
-    } else if (cmd == "HELP") {
-        for (const char* h : ControlHelp()) reply.Data(h);
-        reply.Ok();
-    } else if (cmd == "PORTS") {
-        reply.Ok("session=" + std::to_string(ports.session) + " submit=" + std::to_string(ports.submit) +
-                 " http=" + std::to_string(ports.http) + " control=" + std::to_string(ports.control));
-    } else if (cmd == "RESET") {
-        if (need(0)) {
-            ResetState();
-            reply.Ok();
-        }
-    } else if (cmd == "VERDICT") {
-        if (a.empty()) {
-            reply.Error("VERDICT needs a kind: current, optional, forced, ban, none, raw");
-        } else {
-            std::string kind = a[0];
-            VerdictSetting v = verdict;
-            bool ok = false;
-            if (kind == "current" && a.size() == 2) {
-                v.kind = Verdict::Current;
-                if (a[1] == "yes")
-                    v.openFlag = ToGbk("是"), ok = true;
-                else if (a[1] == "no")
-                    v.openFlag = ToGbk("否"), ok = true;
-                else if (auto f = HexDecode(a[1]))
-                    v.openFlag = *f, ok = true;
-                else
-                    reply.Error("the open flag is yes, no or hex bytes");
-            } else if ((kind == "optional" || kind == "forced") && a.size() == 4) {
-                v.kind = kind == "optional" ? Verdict::Optional : Verdict::Forced;
-                ok = hex(1, v.version) && hex(2, v.notes) && hex(3, v.url);
-            } else if ((kind == "ban" || kind == "none") && a.size() == 1) {
-                v.kind = kind == "ban" ? Verdict::Ban : Verdict::None;
-                ok = true;
-            } else if (kind == "raw" && a.size() == 2) {
-                v.kind = Verdict::Raw;
-                ok = hex(1, v.raw);
-            } else {
-                reply.Error(
-                    "usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex "
-                    "url>"
-                    " | ban | none | raw <hex>");
-            }
-            if (ok) {
-                verdict = v;
-                reply.Ok();
-            }
-        }
-    } else if (cmd == "IPLOC") {
-        std::string addr, loc;
-        if (need(2) && hex(0, addr) && hex(1, loc)) {
-            cip = addr;
-            cname = loc;
-            reply.Ok();
-        }
-    } else if (cmd == "PUSH") {
-        std::string title, content, link;
-        if (need(3) && hex(0, title) && hex(1, content) && hex(2, link))
-            reply.Ok(std::to_string(sendToSessions(NoticeMessage(title, content, link))));
-    } else if (cmd == "SEND-RAW") {
-        std::string bytes;
-        if (need(1) && hex(0, bytes)) {
-            if (bytes.empty())
-                reply.Error("nothing to send");
-            else
-                reply.Ok(std::to_string(sendToSessions(bytes)));
-        }
-    } else if (cmd == "DROP") {
-        if (need(0)) {
-            auto list = Sessions();
-            for (auto& c : list) c->Close();
-            reply.Ok(std::to_string(list.size()));
-        }
-    } else if (cmd == "CLIENTS") {
-        if (need(0)) reply.Ok(std::to_string(Sessions().size()));
-    } else if (cmd == "SESSION-LOG") {
-        if (need(0)) {
-            for (const auto& r : sessionLog)
-                reply.Data(std::to_string(r.conn) + " " + Name(r.kind) + " " + HexPayload(r.bytes));
-            reply.Ok(std::to_string(sessionLog.size()));
-        }
-    } else if (cmd == "SESSION-CLEAR") {
-        if (need(0)) {
-            sessionLog.clear();
-            sessionLogBytes = 0;
-            reply.Ok();
-        }
-    } else if (cmd == "SUBMISSIONS") {
-        if (need(0)) {
-            std::string error;
-            auto all = store.All(error);
-            if (!error.empty()) {
-                reply.Error("store: " + error);
-            } else {
-                for (const auto& s : all)
-                    reply.Data(std::to_string(s.id) + " " + s.kind + " " + HexPayload(s.peer) + " " +
-                               HexPayload(s.answer) + " " + HexPayload(s.message));
-                reply.Ok(std::to_string(all.size()));
-            }
-        }
-    } else if (cmd == "SUBMISSIONS-CLEAR") {
-        std::string error;
-        if (need(0)) {
-            if (store.Clear(error))
-                reply.Ok();
-            else
-                reply.Error("store: " + error);
-        }
-    } else if (cmd == "HTTP-LOG") {
-        if (need(0)) {
-            for (const auto& r : httpLog) reply.Data(std::to_string(r.first) + " " + HexPayload(r.second));
-            reply.Ok(std::to_string(httpLog.size()));
-        }
-    } else if (cmd == "HTTP-CLEAR") {
-        if (need(0)) {
-            httpLog.clear();
-            httpLogBytes = 0;
-            reply.Ok();
-        }
-    } else if (cmd == "HTTP-ROUTE") {
-        std::string path;
-        Route rt;
-        size_t status = 0;
-        if (need(4) && hex(0, path) && number(1, 999, status) && hex(2, rt.headers) && hex(3, rt.body)) {
-            if (status < 100) {
-                reply.Error("status must be 100..999");
-            } else if (path.empty()) {
-                reply.Error("empty path");
-            } else {
-                rt.status = static_cast<int>(status);
-                if (!rt.headers.empty() && rt.headers.back() != '\n') rt.headers += "\r\n";
-                routes[path] = rt;
-                reply.Ok();
-            }
-        }
-    } else if (cmd == "HTTP-ROUTE-FILL") {
-        std::string path;
-        size_t size = 0;
-        if (need(2) && hex(0, path) && number(1, 256u * 1024 * 1024, size)) {
-            Route rt;
-            rt.headers = "Content-Type: application/octet-stream\r\n";
-            rt.body.resize(size);
-            for (size_t i = 0; i < size; ++i) rt.body[i] = static_cast<char>('a' + i % 26);
-            routes[path] = std::move(rt);
-            reply.Ok();
-        }
-    } else if (cmd == "HTTP-ROUTE-CUT") {
-        std::string path;
-        Route rt;
-        rt.kind = Route::Kind::Cut;
-        if (need(3) && hex(0, path) && number(1, 1024u * 1024 * 1024, rt.declaredLength) && hex(2, rt.body)) {
-            if (rt.body.size() >= rt.declaredLength) {
-                reply.Error("the body must be shorter than the declared length");
-            } else {
-                routes[path] = std::move(rt);
-                reply.Ok();
-            }
-        }
-    } else if (cmd == "HTTP-ROUTE-RAW") {
-        std::string path;
-        Route rt;
-        rt.kind = Route::Kind::Raw;
-        if (need(2) && hex(0, path) && hex(1, rt.body)) {
-            routes[path] = std::move(rt);
-            reply.Ok();
-        }
-    } else if (cmd == "HTTP-UNROUTE") {
-        std::string path;
-        if (need(1) && hex(0, path)) reply.Ok(std::to_string(routes.erase(path)));
-    } else if (cmd == "IP-REFUSE" || cmd == "IP-ALLOW") {
-        if (need(1)) {
-            if (cmd == "IP-REFUSE")
-                refused.insert(a[0]);
-            else
-                refused.erase(a[0]);
-            reply.Ok();
-        }
-    } else {
-        reply.Error("unknown command " + cmd + " (HELP lists them)");
+        return reply.Text();
     }
+    const auto& commands = ControlCommands();
+    auto c = std::find_if(commands.begin(), commands.end(),
+                          [&](const ControlCommand& row) { return req.command == row.name; });
+    if (c == commands.end())
+        reply.Error("unknown command " + req.command + " (HELP lists them)");
+    else
+        c->run(*this, req, reply);
     return reply.Text();
 }
 

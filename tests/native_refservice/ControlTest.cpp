@@ -2,7 +2,11 @@
 // settings back to those of the start while the durable submissions stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Harness.h"
@@ -38,6 +42,42 @@ TEST(Control, RefusesBadCommandsWithAReason) {
     }
     // A refused command changes nothing and the connection goes on.
     EXPECT_EQ(s.Ctl("ping").status, "PONG");
+}
+
+// HELP and the dispatch come from one list: every word HELP names is answered by its own
+// command (in either case), and a word it does not name is still refused the same way.
+TEST(Control, EveryCommandHelpListsIsAnswered) {
+    LocalService s;
+    std::set<std::string> words;
+    for (const auto& line : s.Must("HELP")) words.insert(line.substr(0, line.find(' ')));
+    ASSERT_TRUE(words.count("HELP") && words.count("PING")) << "HELP lists itself and PING";
+    for (const auto& word : words) {
+        std::string lower = word;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        for (const auto& line : {word, lower}) {
+            SCOPED_TRACE(line);
+            auto r = s.Ctl(line);
+            EXPECT_EQ(r.status.find("unknown command"), std::string::npos) << r.status;
+            EXPECT_TRUE(r.ok || r.status.rfind(word + " ", 0) == 0)
+                << "answered as " << word << ": " << r.status;
+        }
+    }
+    // Words close to a command are not taken for it.
+    const std::vector<std::pair<std::string, std::string>> unknown = {
+        {"FLY", "unknown command FLY (HELP lists them)"},
+        {"fly away", "unknown command FLY (HELP lists them)"},
+        {"HTTP", "unknown command HTTP (HELP lists them)"},
+        {"http-routes 2f 200 - -", "unknown command HTTP-ROUTES (HELP lists them)"},
+        {"HELPX", "unknown command HELPX (HELP lists them)"},
+        {"IP 1.2.3.4", "unknown command IP (HELP lists them)"},
+    };
+    for (const auto& [line, status] : unknown) {
+        SCOPED_TRACE(line);
+        auto r = s.Ctl(line);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, status);
+    }
 }
 
 TEST(Control, PortsTellWhereEachServiceListens) {

@@ -129,6 +129,9 @@ private:
     void OnMouseLeave(int n);
     void RemoveRecord(HWND w);
     void DrawFades(int n, const std::vector<FadeDraw>& draws);
+    // The skinned controls whose parent is the window repaint over its new pixels (after a
+    // full render; not before the first layout of the run).
+    void RepaintSkinnedChildren(int n);
 
     MethodThunk windowProcThunk_;
     int frameBorder_ = 3;

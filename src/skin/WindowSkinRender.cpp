@@ -177,27 +177,31 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         BitBlt(target, 0, 0, W, H, back, 0, 0, SRCCOPY);
         ReleaseDC(w, target);
         r->needsRender = 0;
-        if (!Skin().firstLayoutPending) {
-            // The skinned controls whose parent is this window repaint over the new pixels.
-            auto invalidate = [w](const auto& list, BOOL erase, bool children) {
-                for (const auto& c : list) {
-                    HWND h = static_cast<HWND>(c.window);
-                    if (!h || GetParent(h) != w) continue;
-                    InvalidateRect(h, nullptr, erase);
-                    if (children) InvalidateVisibleChildren(h);
-                }
-            };
-            invalidate(r->listControls, TRUE, true);
-            invalidate(r->comboEdits, TRUE, false);
-            invalidate(r->editBoxes, TRUE, false);
-            invalidate(r->pushButtons, FALSE, false);
-            invalidate(r->trackBars, FALSE, false);
-            invalidate(r->progressBars, FALSE, false);
-            invalidate(r->upDowns, FALSE, false);
-        }
+        RepaintSkinnedChildren(n);
     } else {
         r->needsRender = 0;
     }
+}
+
+void WindowSkin::RepaintSkinnedChildren(int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r || Skin().firstLayoutPending) return;
+    HWND w = static_cast<HWND>(r->window);
+    auto invalidate = [w](const auto& list, BOOL erase, bool children) {
+        for (const auto& c : list) {
+            HWND h = static_cast<HWND>(c.window);
+            if (!h || GetParent(h) != w) continue;
+            InvalidateRect(h, nullptr, erase);
+            if (children) InvalidateVisibleChildren(h);
+        }
+    };
+    invalidate(r->listControls, TRUE, true);
+    invalidate(r->comboEdits, TRUE, false);
+    invalidate(r->editBoxes, TRUE, false);
+    invalidate(r->pushButtons, FALSE, false);
+    invalidate(r->trackBars, FALSE, false);
+    invalidate(r->progressBars, FALSE, false);
+    invalidate(r->upDowns, FALSE, false);
 }
 
 void WindowSkin::Present(int n, HDC dc) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
@@ -74,6 +75,24 @@ void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
     HDC dc = GetDC(win);
     BitBlt(dc, x, y, w, h, static_cast<HDC>(r.backBuffer), x, y, SRCCOPY);
     ReleaseDC(win, dc);
+}
+
+// The title is drawn on one line, where GDI+ would show a carriage return as an empty box: a
+// run of line breaks inside the text reads as one blank, at either end it is left out. The
+// window text itself keeps them. (GBK trail bytes are never CR or LF, so bytes are safe.)
+std::string OneLineTitle(const std::string& text) {
+    std::string line;
+    bool pendingBreak = false;
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n') {
+            pendingBreak = !line.empty();
+            continue;
+        }
+        if (pendingBreak) line += ' ';
+        pendingBreak = false;
+        line += ch;
+    }
+    return line;
 }
 
 void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float y, float w, float h, float gy0,
@@ -442,6 +461,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
         const int len = GetWindowTextW(static_cast<HWND>(r->window), buf, 512);
         title = Gbk(buf, len > 0 ? static_cast<size_t>(len) : 0);
     }
+    title = OneLineTitle(title);
     TextStyle st;
     st.fontName = r->titleFontName;
     st.size = static_cast<float>(r->titleFontSize);

@@ -342,6 +342,52 @@ TEST_F(SkinTest, CaptionButtonsTitleAndStatusBarPixels) {
     EXPECT_GT(light, 10);
 }
 
+// The main window's caption ends with a line break. The title is one line: the break draws
+// nothing, whether the title comes from the window text at a full render or from a new text
+// set on the window. A break inside the text reads as one blank.
+TEST_F(SkinTest, LineBreaksInTheTitleDrawNothing) {
+    const std::wstring caption = L"霁川在线直播v1.0.2  客服QQ：10086 用户群：12345";
+    struct Case {
+        const char* what;
+        std::wstring created;    // the window's text when it is skinned and rendered
+        std::wstring set;        // then set through SetWindowText ("" = none)
+        std::wstring reference;  // the text drawn the same way without breaks
+    } cases[] = {
+        {"created with a trailing CR LF", caption + L"\r\n", L"", caption},
+        {"created with a trailing LF", caption + L"\n", L"", caption},
+        {"set with a trailing CR LF", L"x", caption + L"\r\n", caption},
+        {"created with a break inside", L"第一行\r\n第二行", L"", L"第一行 第二行"},
+        {"set with a break inside", L"x", L"第一行\r\n第二行\r\n", L"第一行 第二行"},
+    };
+    auto shown = [&](const std::wstring& created, const std::wstring& set) {
+        HWND w = Window(700, 200, WS_MINIMIZEBOX, true, created.c_str());
+        Skinned(w);
+        if (!set.empty()) {
+            SetWindowTextW(w, set.c_str());
+            Pump();
+        }
+        const Pixels p = Grab(w);
+        DestroyWindow(w);
+        windows_.pop_back();
+        Pump();
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels expected = c.set.empty() ? shown(c.reference, L"") : shown(L"x", c.reference);
+        const Pixels actual = shown(c.created, c.set);
+        ASSERT_EQ(actual.px.size(), expected.px.size());
+        int differ = 0;
+        for (size_t i = 0; i < actual.px.size(); ++i) differ += actual.px[i] != expected.px[i];
+        EXPECT_EQ(differ, 0);
+        // The text itself was drawn: white pixels in the title's place.
+        int white = 0;
+        for (int y = 8; y < 24; ++y)
+            for (int x = 29; x < 200; ++x) white += Near(actual.at(x, y), 0xFFFFFF, 30);
+        EXPECT_GT(white, 20);
+    }
+}
+
 // ---------------------------------------------------------------- behaviour
 
 TEST_F(SkinTest, HoverFadesFromMinimiseToMaximise) {

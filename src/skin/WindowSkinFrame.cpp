@@ -83,11 +83,11 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
             // The paint DC belongs to BeginPaint: it is presented on and given back by EndPaint.
             // A full render here repaints the skinned children as every other full render
             // does: after a maximise, restore or resize the skin under them has changed.
+            // A frame the render had to skip leaves needs render set for the next paint.
             if (r->needsRender) {
                 Render(n, nullptr, false);
                 Present(n, dc);
-                r->needsRender = 0;
-                RepaintSkinnedChildren(n);
+                if (!r->needsRender) RepaintSkinnedChildren(n);
             } else {
                 Present(n, dc);
             }

@@ -22,6 +22,14 @@ namespace jc {
 namespace {
 void (*g_paintTrace)(int, int, bool, int) = nullptr;
 
+HBITMAP SystemFrame(int width, int height, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    *bits = nullptr;
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+WindowSkin::FrameAllocator g_allocateFrame = SystemFrame;
+
 RECT ClientOf(const SkinnedWindow& r) {
     RECT c{};
     GetClientRect(static_cast<HWND>(r.window), &c);
@@ -114,9 +122,24 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     const int W = c.right, H = c.bottom;
     if (W <= 0 || H <= 0) return;
 
+    const bool reshape = W != r->backWidth || H != r->backHeight || !r->backBuffer;
+    HBITMAP bmp = nullptr;
+    void* bits = nullptr;
+    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
+        bmp = g_allocateFrame(W, H, &bits);
+        if (!bmp || !bits) {
+            // No memory for a frame of this size (a huge window, a system short of memory):
+            // the frame is skipped before anything changed. The last frame stays to be shown,
+            // and needs render stays set, so that the next paint tries again.
+            if (bmp) DeleteObject(bmp);
+            r->needsRender = 1;
+            return;
+        }
+    }
+
     // The window's shape: only when the size changed, as a new region makes the system
     // repaint and reshape the whole window.
-    if (W != r->backWidth || H != r->backHeight || !r->backBuffer) {
+    if (reshape) {
         SetWindowRgn(w, nullptr, FALSE);
         SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
         // The system owns the region once it is set.
@@ -125,11 +148,7 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
 
     if (!r->backBuffer) r->backBuffer = CreateCompatibleDC(nullptr);
     HDC back = static_cast<HDC>(r->backBuffer);
-    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp) {
         HGDIOBJ old = SelectObject(back, bmp);
         if (!r->backSavedObject) {
             r->backSavedObject = old;
@@ -344,6 +363,8 @@ void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
 }
 
 void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrace = trace; }
+
+void WindowSkin::SetFrameAllocator(FrameAllocator allocate) { g_allocateFrame = allocate ? allocate : SystemFrame; }
 
 void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pressed, int alpha) {
     SkinnedWindow* r = Record(n);

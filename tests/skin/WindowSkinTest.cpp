@@ -37,6 +37,7 @@ protected:
     }
     void TearDown() override {
         WindowSkin::SetPaintTrace(nullptr);
+        WindowSkin::SetFrameAllocator(nullptr);
         for (HWND w : windows_) DestroyWindow(w);
         Pump();
     }
@@ -587,6 +588,72 @@ TEST_F(SkinTest, FirstSizeOfTheRunDoesNotMarkForRender) {
     Pump();
     EXPECT_EQ(r->needsRender, 0);
     EXPECT_NE(r->backBuffer, nullptr);
+}
+
+// 32767 x 32767, the largest window there is; its frame takes 4 GB less 256 KB.
+constexpr int kHugeWindow = 32767;
+
+// Stands in for a system short of memory: no frame of 1 GB or more.
+HBITMAP FramesBelow1Gb(int width, int height, void** bits) {
+    *bits = nullptr;
+    if (static_cast<long long>(width) * height * 4 >= (1LL << 30)) return nullptr;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// A window grown beyond what a frame can be allocated for: the paint skips the frame, the window
+// lives on with the last frame, and once it is back to a size that fits it renders as before.
+TEST_F(SkinTest, AFrameTooBigToAllocateIsSkippedAndTheWindowRendersAgainAfterwards) {
+    // 32-bit Wine refuses the frame. 64-bit Wine hands it out (it commits memory lazily), so
+    // there the render gets an allocator that refuses it as a system short of memory does.
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kHugeWindow, -kHugeWindow, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP probe = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (probe) {
+            DeleteObject(probe);
+            WindowSkin::SetFrameAllocator(FramesBelow1Gb);
+        }
+    }
+    HWND w = Window(400, 300, 0);
+    SkinnedWindow& r = Skinned(w);
+    const Pixels normal = Grab(w);
+    const int gdi = GdiObjectCount();
+
+    // The resize marks the window for a full render; its paint runs it.
+    SetWindowPos(w, nullptr, 0, 0, kHugeWindow, kHugeWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT c{};
+    GetClientRect(w, &c);
+    ASSERT_EQ(c.right, kHugeWindow);
+    ASSERT_EQ(c.bottom, kHugeWindow);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(50);
+    ASSERT_TRUE(IsWindow(w));
+    // The last frame is still there to be shown, and the next paint tries again.
+    EXPECT_EQ(GetObjectType(r.backBitmap), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_NE(r.backBits, nullptr);
+    EXPECT_EQ(r.backWidth, 400);
+    EXPECT_EQ(r.backHeight, 300);
+    EXPECT_EQ(r.needsRender, 1);
+    // More paints and a caption draw at the huge size change nothing of that.
+    for (int i = 0; i < 3; ++i) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    g_skin->PaintTitle(FindSkinnedWindow(w));
+    Pump();
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(r.backWidth, 400);
+
+    SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(50);
+    EXPECT_EQ(r.needsRender, 0);
+    const Pixels again = Grab(w);
+    ASSERT_EQ(again.px.size(), normal.px.size());
+    int differ = 0;
+    for (size_t i = 0; i < again.px.size(); ++i) differ += again.px[i] != normal.px[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(GdiObjectCount(), gdi);
 }
 
 TEST_F(SkinTest, TrimmerStartsOncePerSkinnedWindowOnLossOfActivation) {

@@ -163,6 +163,7 @@ struct ControlAccess {
     static LRESULT ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static void OnTimer(Form& f, UINT_PTR id);
+    static void StackSiblings(Form& f);
     static Control::State& StateOf(Control& c) { return *c.state_; }
 };
 
@@ -684,6 +685,84 @@ LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp
     return CallWindowProcW(old, hwnd, msg, wp, lp);
 }
 
+// The stacking of sibling controls, decided once here for every form.
+//
+// Win32 puts each new child window below the siblings made before it, so windows made in table
+// order stack with the earliest row on top. That order stands wherever the three rules below
+// say nothing; they give the stacking the designer of a form laid out:
+//  1. A control lying wholly inside a sibling's rectangle was placed on that sibling: it lies
+//     above it (the announcement's title and text on the body strip, the "×" mark on the
+//     heading strip, the logo on the label behind it). Of two siblings with the same rectangle
+//     the later row was placed on the earlier one.
+//  2. A control hidden in the layout is a cover shown on demand over what lies under it: it lies
+//     above every visible sibling it overlaps, and nothing counts as placed on it (the strip
+//     that covers the category bars in cinema mode, the masks over the live page).
+//  3. A transparent label shows what it is laid on: it lies above every visible sibling it
+//     overlaps (the link label that reaches over the announcement's background picture). Two
+//     transparent labels keep table order; a control lying inside one was placed on it (rule 1).
+// Two siblings that no rule orders keep table order: the main window's loading cover, made before
+// the tab control, lies over the tab control and so over the browser panes while a page loads.
+// Siblings share a parent window; the rectangles are the layout's (a combo box's closed height).
+void ControlAccess::StackSiblings(Form& f) {
+    struct Sibling {
+        Control* c;
+        RECT r;
+    };
+    std::map<HWND, std::vector<Sibling>> byParent;  // each list in table order
+    for (auto& c : f.impl_->controls) {
+        HWND h = static_cast<HWND>(c->hwnd_);
+        if (!h) continue;
+        const ControlRow& row = c->row_;
+        byParent[GetParent(h)].push_back({c.get(), RECT{row.left, row.top, row.left + row.width, row.top + row.height}});
+    }
+    auto inside = [](const RECT& a, const RECT& b) {
+        return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+    };
+    auto overlap = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (auto& entry : byParent) {
+        std::vector<Sibling>& list = entry.second;
+        const size_t n = list.size();
+        if (n < 2) continue;
+        // above(i, j): sibling i lies above sibling j by one of the rules.
+        auto above = [&](size_t i, size_t j) {
+            const Sibling& a = list[i];
+            const Sibling& b = list[j];
+            const bool aVisible = a.c->row_.visible, bVisible = b.c->row_.visible;
+            if (bVisible && inside(a.r, b.r) && (!inside(b.r, a.r) || i > j)) return true;
+            if (!bVisible || !overlap(a.r, b.r)) return false;
+            if (!aVisible) return true;
+            return a.c->Kind() == ControlKind::TransparentLabel && b.c->Kind() != ControlKind::TransparentLabel &&
+                   !inside(b.r, a.r);
+        };
+        // From the top down: the earliest row that nothing left must lie above. The rules can
+        // in principle go round in a circle; then the earliest row left is taken.
+        std::vector<bool> placed(n, false);
+        std::vector<size_t> order;
+        while (order.size() < n) {
+            size_t pick = n;
+            for (size_t i = 0; i < n && pick == n; ++i) {
+                if (placed[i]) continue;
+                bool uncovered = true;
+                for (size_t j = 0; j < n && uncovered; ++j)
+                    if (j != i && !placed[j] && above(j, i)) uncovered = false;
+                if (uncovered) pick = i;
+            }
+            for (size_t i = 0; i < n && pick == n; ++i)
+                if (!placed[i]) pick = i;
+            placed[pick] = true;
+            order.push_back(pick);
+        }
+        HWND previous = HWND_TOP;
+        for (size_t i : order) {
+            HWND h = static_cast<HWND>(list[i].c->hwnd_);
+            SetWindowPos(h, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+            previous = h;
+        }
+    }
+}
+
 void ControlAccess::OnTimer(Form& f, UINT_PTR id) {
     for (auto& c : f.impl_->controls) {
         if (c->state_->timerId == id && c->state_->timerRunning) {
@@ -872,6 +951,7 @@ bool Form::Create() {
                 progress = true;
             }
         }
+        ControlAccess::StackSiblings(*this);
         for (auto& c : impl_->controls) {
             if (c->Kind() == ControlKind::Timer) c->SetPeriod(std::atoi(c->props_.text.c_str()));
         }

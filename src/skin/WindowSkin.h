@@ -114,6 +114,11 @@ public:
 
     // Tests watch every caption-button draw (record, button, pressed, hover alpha) through this.
     static void SetPaintTrace(void (*trace)(int n, int button, bool pressed, int alpha));
+    // Makes the back buffer's bitmap for a render: 32 bits per pixel, top-down, width x height,
+    // its pixels in *bits; null when the system cannot give one. Tests put an allocator in its
+    // place that fails as a system short of memory does; null puts CreateDIBSection back.
+    using FrameAllocator = HBITMAP (*)(int width, int height, void** bits);
+    static void SetFrameAllocator(FrameAllocator allocate);
 
     // ---- the object's fields
     int FrameBorder() const { return frameBorder_; }
@@ -129,6 +134,9 @@ private:
     void OnMouseLeave(int n);
     void RemoveRecord(HWND w);
     void DrawFades(int n, const std::vector<FadeDraw>& draws);
+    // The skinned controls whose parent is the window repaint over its new pixels (after a
+    // full render; not before the first layout of the run).
+    void RepaintSkinnedChildren(int n);
 
     MethodThunk windowProcThunk_;
     int frameBorder_ = 3;

@@ -61,6 +61,9 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
                 r->needsRender = 0;
             } else {
                 r->needsRender = 1;
+                // The full render runs at the next paint. A window that shrinks (a restore from
+                // maximised) exposes nothing and would get no paint at all.
+                InvalidateRect(w, nullptr, FALSE);
             }
             LayoutDockedChildren(n);
             break;
@@ -78,10 +81,13 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
                 return DefWindowProcW(w, msg, wp, lp);
             }
             // The paint DC belongs to BeginPaint: it is presented on and given back by EndPaint.
+            // A full render here repaints the skinned children as every other full render
+            // does: after a maximise, restore or resize the skin under them has changed.
+            // A frame the render had to skip leaves needs render set for the next paint.
             if (r->needsRender) {
                 Render(n, nullptr, false);
                 Present(n, dc);
-                r->needsRender = 0;
+                if (!r->needsRender) RepaintSkinnedChildren(n);
             } else {
                 Present(n, dc);
             }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
@@ -20,6 +21,14 @@ namespace jc {
 
 namespace {
 void (*g_paintTrace)(int, int, bool, int) = nullptr;
+
+HBITMAP SystemFrame(int width, int height, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    *bits = nullptr;
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+WindowSkin::FrameAllocator g_allocateFrame = SystemFrame;
 
 RECT ClientOf(const SkinnedWindow& r) {
     RECT c{};
@@ -76,6 +85,24 @@ void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
     ReleaseDC(win, dc);
 }
 
+// The title is drawn on one line, where GDI+ would show a carriage return as an empty box: a
+// run of line breaks inside the text reads as one blank, at either end it is left out. The
+// window text itself keeps them. (GBK trail bytes are never CR or LF, so bytes are safe.)
+std::string OneLineTitle(const std::string& text) {
+    std::string line;
+    bool pendingBreak = false;
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n') {
+            pendingBreak = !line.empty();
+            continue;
+        }
+        if (pendingBreak) line += ' ';
+        pendingBreak = false;
+        line += ch;
+    }
+    return line;
+}
+
 void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float y, float w, float h, float gy0,
                   float gy1, uint32_t from, uint32_t to) {
     GdipLinearGradientBrush brush;
@@ -95,9 +122,24 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     const int W = c.right, H = c.bottom;
     if (W <= 0 || H <= 0) return;
 
+    const bool reshape = W != r->backWidth || H != r->backHeight || !r->backBuffer;
+    HBITMAP bmp = nullptr;
+    void* bits = nullptr;
+    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
+        bmp = g_allocateFrame(W, H, &bits);
+        if (!bmp || !bits) {
+            // No memory for a frame of this size (a huge window, a system short of memory):
+            // the frame is skipped before anything changed. The last frame stays to be shown,
+            // and needs render stays set, so that the next paint tries again.
+            if (bmp) DeleteObject(bmp);
+            r->needsRender = 1;
+            return;
+        }
+    }
+
     // The window's shape: only when the size changed, as a new region makes the system
     // repaint and reshape the whole window.
-    if (W != r->backWidth || H != r->backHeight || !r->backBuffer) {
+    if (reshape) {
         SetWindowRgn(w, nullptr, FALSE);
         SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
         // The system owns the region once it is set.
@@ -106,11 +148,7 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
 
     if (!r->backBuffer) r->backBuffer = CreateCompatibleDC(nullptr);
     HDC back = static_cast<HDC>(r->backBuffer);
-    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp) {
         HGDIOBJ old = SelectObject(back, bmp);
         if (!r->backSavedObject) {
             r->backSavedObject = old;
@@ -177,27 +215,31 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         BitBlt(target, 0, 0, W, H, back, 0, 0, SRCCOPY);
         ReleaseDC(w, target);
         r->needsRender = 0;
-        if (!Skin().firstLayoutPending) {
-            // The skinned controls whose parent is this window repaint over the new pixels.
-            auto invalidate = [w](const auto& list, BOOL erase, bool children) {
-                for (const auto& c : list) {
-                    HWND h = static_cast<HWND>(c.window);
-                    if (!h || GetParent(h) != w) continue;
-                    InvalidateRect(h, nullptr, erase);
-                    if (children) InvalidateVisibleChildren(h);
-                }
-            };
-            invalidate(r->listControls, TRUE, true);
-            invalidate(r->comboEdits, TRUE, false);
-            invalidate(r->editBoxes, TRUE, false);
-            invalidate(r->pushButtons, FALSE, false);
-            invalidate(r->trackBars, FALSE, false);
-            invalidate(r->progressBars, FALSE, false);
-            invalidate(r->upDowns, FALSE, false);
-        }
+        RepaintSkinnedChildren(n);
     } else {
         r->needsRender = 0;
     }
+}
+
+void WindowSkin::RepaintSkinnedChildren(int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r || Skin().firstLayoutPending) return;
+    HWND w = static_cast<HWND>(r->window);
+    auto invalidate = [w](const auto& list, BOOL erase, bool children) {
+        for (const auto& c : list) {
+            HWND h = static_cast<HWND>(c.window);
+            if (!h || GetParent(h) != w) continue;
+            InvalidateRect(h, nullptr, erase);
+            if (children) InvalidateVisibleChildren(h);
+        }
+    };
+    invalidate(r->listControls, TRUE, true);
+    invalidate(r->comboEdits, TRUE, false);
+    invalidate(r->editBoxes, TRUE, false);
+    invalidate(r->pushButtons, FALSE, false);
+    invalidate(r->trackBars, FALSE, false);
+    invalidate(r->progressBars, FALSE, false);
+    invalidate(r->upDowns, FALSE, false);
 }
 
 void WindowSkin::Present(int n, HDC dc) {
@@ -322,6 +364,8 @@ void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
 
 void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrace = trace; }
 
+void WindowSkin::SetFrameAllocator(FrameAllocator allocate) { g_allocateFrame = allocate ? allocate : SystemFrame; }
+
 void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pressed, int alpha) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->backBuffer || i < 1 || i > static_cast<int>(r->captionButtons.size())) return;
@@ -438,6 +482,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
         const int len = GetWindowTextW(static_cast<HWND>(r->window), buf, 512);
         title = Gbk(buf, len > 0 ? static_cast<size_t>(len) : 0);
     }
+    title = OneLineTitle(title);
     TextStyle st;
     st.fontName = r->titleFontName;
     st.size = static_cast<float>(r->titleFontSize);

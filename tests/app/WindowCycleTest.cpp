@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "app/MainWindow.h"
 #include "app/MiniWindow.h"
 #include "shell/Form.h"
@@ -71,6 +73,36 @@ TEST_F(WindowCycle, MainWindowStartsHiddenWithItsLayout) {
     const std::string prefix = "霁川在线直播v1.0.2  客服QQ：";
     EXPECT_EQ(main_->Caption().substr(0, prefix.size()), prefix);
     EXPECT_EQ(main_->Caption().substr(main_->Caption().size() - 2), "\r\n");
+}
+
+// True when window a lies above its sibling b.
+bool Above(HWND a, HWND b) {
+    for (HWND h = GetWindow(a, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == b) return true;
+    return false;
+}
+
+// The controls lie as the window is laid out: the cinema-mode strip over the category bars and
+// the logo, the logo over the label behind it, the loading cover over the tab control and its
+// panes, the masks over the live page.
+TEST_F(WindowCycle, ControlsStackAsTheWindowIsLaidOut) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"标签3", "图片框6"}, {"标签3", "图片框5"}, {"标签3", "标签2"},  {"标签3", "图片框3"},
+        {"图片框5", "标签2"}, {"图片框7", "高级选择夹1"}, {"图片框4", "分组框1"}, {"标签1", "分组框1"},
+        {"标签1", "互联网浏览器2"},
+    };
+    for (const auto& p : pairs) {
+        HWND upper = static_cast<HWND>((*main_)[p.first].Handle()), lower = static_cast<HWND>((*main_)[p.second].Handle());
+        ASSERT_EQ(GetParent(upper), GetParent(lower)) << p.first << " " << p.second;
+        EXPECT_TRUE(Above(upper, lower)) << p.first << " over " << p.second;
+    }
+    // At the logo's middle the logo takes the pointer, until the cinema-mode strip covers it.
+    main_->SetVisible(true);
+    POINT logo{480 + 36, 24 + 32};
+    ClientToScreen(static_cast<HWND>(main_->Handle()), &logo);
+    EXPECT_EQ(WindowFromPoint(logo), static_cast<HWND>((*main_)["图片框5"].Handle()));
+    (*main_)["标签3"].SetVisible(true);
+    EXPECT_EQ(WindowFromPoint(logo), static_cast<HWND>((*main_)["标签3"].Handle()));
 }
 
 TEST_F(WindowCycle, CloseQuestionYesEndsTheProgram) {

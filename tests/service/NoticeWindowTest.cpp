@@ -138,6 +138,102 @@ TEST_F(Notice, PictureDoesNothingAndTheCrossCloses) {
     EXPECT_TRUE(seam_.Urls().empty());
 }
 
+// ---------------------------------------------------------------- as a user meets it
+
+// Moves the real pointer to a point of the screen, again until the system reports it there.
+bool MovePointer(POINT p) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SetCursorPos(p.x, p.y);
+        test::PumpUntil([] { return false; }, 10);
+        POINT at{};
+        if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) return true;
+    }
+    return false;
+}
+
+// Presses and releases the left button with the real pointer at a point of the screen.
+bool ClickAt(POINT p) {
+    if (!MovePointer(p)) return false;
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(2, in, sizeof(INPUT)) != 2) return false;
+    test::PumpUntil([] { return false; }, 50);
+    return true;
+}
+
+// A point of a control (in its own coordinates) on the screen.
+POINT OnScreen(Form& w, const char* control, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(static_cast<HWND>(w[control].Handle()), &p);
+    return p;
+}
+
+// Dark pixels on the screen where a control lies, within its window: the ink of its text, black
+// and smoothed at its edges, on light grey.
+int InkOnScreen(Form& w, const char* control) {
+    RECT r{}, form{};
+    GetWindowRect(static_cast<HWND>(w[control].Handle()), &r);
+    GetWindowRect(static_cast<HWND>(w.Handle()), &form);
+    IntersectRect(&r, &r, &form);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return 0;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    int ink = 0;
+    const auto* px = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < width * height; ++i) ink += px[4 * i] + px[4 * i + 1] + px[4 * i + 2] < 500;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// The title, the text, "×" and "查看全文" lie above the strips and the picture they are laid
+// on: they show on the screen, and the real pointer pressed on them reaches them.
+TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
+    Form* w = ShowNoticeWindow();
+    ASSERT_NE(w, nullptr);
+    HWND hwnd = static_cast<HWND>(w->Handle());
+    ASSERT_TRUE(MovePointer({0, 0}));
+    struct Label {
+        const char* name;
+        int ink;  // dark pixels at least
+    } labels[] = {{"透明标签1", 20}, {"透明标签2", 40}, {"透明标签3", 4}, {"透明标签4", 20}};
+    auto allInked = [&] {
+        for (const Label& l : labels)
+            if (InkOnScreen(*w, l.name) < l.ink) return false;
+        return true;
+    };
+    EXPECT_TRUE(test::PumpUntil(allInked)) << "title " << InkOnScreen(*w, "透明标签1") << ", text "
+                                          << InkOnScreen(*w, "透明标签2") << ", cross " << InkOnScreen(*w, "透明标签3")
+                                          << ", link " << InkOnScreen(*w, "透明标签4");
+
+    const std::string link = Program().noticeLink;
+    // The announcement's text, then "查看全文" (where it reaches over the picture box 图片框2).
+    ASSERT_TRUE(ClickAt(OnScreen(*w, "透明标签2", 130, 40)));
+    EXPECT_TRUE(seam_.WaitFor([&] { return seam_.Urls().size() == 1; }, 2000));
+    ASSERT_TRUE(ClickAt(OnScreen(*w, "透明标签4", 12, 6)));
+    EXPECT_TRUE(seam_.WaitFor([&] { return seam_.Urls().size() == 2; }, 2000));
+    EXPECT_EQ(seam_.Urls(), (std::vector<std::string>{link, link}));
+    EXPECT_TRUE(IsWindow(hwnd));
+
+    ASSERT_TRUE(ClickAt(OnScreen(*w, "透明标签3", 11, 8)));
+    EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_EQ(FindForm(NoticeWindow::kFormName), nullptr);
+    EXPECT_EQ(seam_.Urls().size(), 2u);
+    MovePointer({0, 0});
+}
+
 // A second announcement while the window is open replaces it: the newest texts are shown.
 TEST_F(Notice, SecondAnnouncementReplacesTheOpenWindow) {
     Form* first = ShowNoticeWindow();

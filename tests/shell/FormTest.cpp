@@ -382,6 +382,68 @@ private:
     bool* allowClose_;
 };
 
+// True when window a lies above its sibling b.
+bool Above(HWND a, HWND b) {
+    for (HWND h = GetWindow(a, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == b) return true;
+    return false;
+}
+
+// The stacking of sibling controls: placed on a ground, covers shown on demand, transparent
+// labels over what they are laid on, table order (the first row on top) where nothing decides.
+TEST(Form, SiblingsStackAsTheLayoutLaysThemOut) {
+    FormLayout f;
+    f.name = "叠放";
+    f.width = 500, f.height = 400;
+    f.bordered = false;
+    f.controls = {
+        {"后放", ControlKind::PictureBox, "", 40, 40, 60, 30, "", true},  // placed on 底板 before it in the table
+        {"底板", ControlKind::Label, "", 20, 20, 200, 120, "底", true},
+        {"放上", ControlKind::PictureBox, "", 120, 40, 60, 30, "", true},
+        {"重合1", ControlKind::Label, "", 300, 20, 80, 40, "一", true},
+        {"重合2", ControlKind::Label, "", 300, 20, 80, 40, "二", true},
+        {"前", ControlKind::PictureBox, "", 20, 200, 100, 60, "", true},
+        {"后", ControlKind::Label, "", 60, 220, 100, 60, "后", true},
+        {"伸出", ControlKind::TransparentLabel, "", 200, 120, 80, 40, "透明", true},
+        {"透明底", ControlKind::TransparentLabel, "", 300, 200, 150, 100, "透明底", true},
+        {"透明上", ControlKind::PictureBox, "", 320, 220, 40, 30, "", true},
+        {"透明旁", ControlKind::TransparentLabel, "", 420, 200, 60, 40, "旁", true},
+        {"盖板", ControlKind::Label, "", 0, 0, 250, 150, "盖", false},
+        {"盒", ControlKind::PictureBox, "", 0, 300, 200, 100, "", true},
+        {"盒中底", ControlKind::Label, "盒", 0, 0, 200, 50, "", true},
+        {"盒中上", ControlKind::TransparentLabel, "盒", 10, 10, 50, 20, "上", true},
+    };
+    Form form(f);
+    ASSERT_TRUE(form.Create());
+    struct Case {
+        const char* upper;
+        const char* lower;
+        const char* why;
+    } cases[] = {
+        {"放上", "底板", "inside a sibling made before it"},
+        {"后放", "底板", "inside a sibling made after it"},
+        {"重合2", "重合1", "the same rectangle: the later row"},
+        {"前", "后", "overlapping, neither inside: table order"},
+        {"伸出", "底板", "a transparent label reaching over a label"},
+        {"透明上", "透明底", "inside a transparent label"},
+        {"透明底", "透明旁", "two transparent labels: table order"},
+        {"盖板", "底板", "a cover hidden in the layout, made last"},
+        {"盖板", "放上", "a cover over what is placed on its ground"},
+        {"盖板", "伸出", "a cover over a transparent label"},
+        {"盒中上", "盒中底", "inside a container control as well"},
+    };
+    form["盖板"].SetVisible(true);
+    for (const Case& c : cases)
+        EXPECT_TRUE(Above(H(form[c.upper].Handle()), H(form[c.lower].Handle()))) << c.upper << " over " << c.lower << ": " << c.why;
+    // A real hit at a point: the window there is the upper one.
+    POINT p{140, 50};
+    ClientToScreen(H(form.Handle()), &p);
+    EXPECT_EQ(WindowFromPoint(p), H(form["盖板"].Handle()));
+    form["盖板"].SetVisible(false);
+    EXPECT_EQ(WindowFromPoint(p), H(form["放上"].Handle()));
+    form.Destroy();
+}
+
 TEST(Form, LoadDestroyAndLoadAgainByName) {
     std::vector<std::string> log;
     bool allowClose = false;

@@ -43,7 +43,7 @@ const wchar_t* ClassName() {
     return L"JcSkinTestWindow";
 }
 
-Pixels FromDc(HDC source, int w, int h) {
+Pixels FromDc(HDC source, int w, int h, int x = 0, int y = 0) {
     Pixels p;
     p.width = w;
     p.height = h;
@@ -54,7 +54,7 @@ Pixels FromDc(HDC source, int w, int h) {
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, source, 0, 0, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, source, x, y, SRCCOPY);
     GdiFlush();
     const uint32_t* src = static_cast<const uint32_t*>(bits);
     for (size_t i = 0; i < p.px.size(); ++i) p.px[i] = src[i] & 0xFFFFFF;
@@ -93,6 +93,13 @@ Pixels Grab(HWND window) {
     HDC dc = GetDC(window);
     Pixels p = FromDc(dc, c.right, c.bottom);
     ReleaseDC(window, dc);
+    return p;
+}
+
+Pixels GrabScreen(const RECT& area) {
+    HDC screen = GetDC(nullptr);
+    Pixels p = FromDc(screen, area.right - area.left, area.bottom - area.top, area.left, area.top);
+    ReleaseDC(nullptr, screen);
     return p;
 }
 

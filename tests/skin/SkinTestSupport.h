@@ -34,6 +34,8 @@ struct Pixels {
     uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
 };
 Pixels Grab(HWND window);
+// A rectangle of the screen in screen coordinates, as the screen shows it (0x00RRGGBB).
+Pixels GrabScreen(const RECT& area);
 // The back buffer of a skinned window (0x00RRGGBB).
 Pixels GrabBackBuffer(HWND window);
 int Red(uint32_t c);

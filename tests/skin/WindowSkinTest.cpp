@@ -38,6 +38,7 @@ protected:
     }
     void TearDown() override {
         WindowSkin::SetPaintTrace(nullptr);
+        WindowSkin::SetFrameAllocator(nullptr);
         for (HWND w : windows_) DestroyWindow(w);
         Pump();
     }
@@ -343,6 +344,52 @@ TEST_F(SkinTest, CaptionButtonsTitleAndStatusBarPixels) {
     EXPECT_GT(light, 10);
 }
 
+// The main window's caption ends with a line break. The title is one line: the break draws
+// nothing, whether the title comes from the window text at a full render or from a new text
+// set on the window. A break inside the text reads as one blank.
+TEST_F(SkinTest, LineBreaksInTheTitleDrawNothing) {
+    const std::wstring caption = L"霁川在线直播v1.0.2  客服QQ：10086 用户群：12345";
+    struct Case {
+        const char* what;
+        std::wstring created;    // the window's text when it is skinned and rendered
+        std::wstring set;        // then set through SetWindowText ("" = none)
+        std::wstring reference;  // the text drawn the same way without breaks
+    } cases[] = {
+        {"created with a trailing CR LF", caption + L"\r\n", L"", caption},
+        {"created with a trailing LF", caption + L"\n", L"", caption},
+        {"set with a trailing CR LF", L"x", caption + L"\r\n", caption},
+        {"created with a break inside", L"第一行\r\n第二行", L"", L"第一行 第二行"},
+        {"set with a break inside", L"x", L"第一行\r\n第二行\r\n", L"第一行 第二行"},
+    };
+    auto shown = [&](const std::wstring& created, const std::wstring& set) {
+        HWND w = Window(700, 200, WS_MINIMIZEBOX, true, created.c_str());
+        Skinned(w);
+        if (!set.empty()) {
+            SetWindowTextW(w, set.c_str());
+            Pump();
+        }
+        const Pixels p = Grab(w);
+        DestroyWindow(w);
+        windows_.pop_back();
+        Pump();
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels expected = c.set.empty() ? shown(c.reference, L"") : shown(L"x", c.reference);
+        const Pixels actual = shown(c.created, c.set);
+        ASSERT_EQ(actual.px.size(), expected.px.size());
+        int differ = 0;
+        for (size_t i = 0; i < actual.px.size(); ++i) differ += actual.px[i] != expected.px[i];
+        EXPECT_EQ(differ, 0);
+        // The text itself was drawn: white pixels in the title's place.
+        int white = 0;
+        for (int y = 8; y < 24; ++y)
+            for (int x = 29; x < 200; ++x) white += Near(actual.at(x, y), 0xFFFFFF, 30);
+        EXPECT_GT(white, 20);
+    }
+}
+
 // ---------------------------------------------------------------- behaviour
 
 TEST_F(SkinTest, HoverFadesFromMinimiseToMaximise) {
@@ -549,6 +596,72 @@ TEST_F(SkinTest, FirstSizeOfTheRunDoesNotMarkForRender) {
     Pump();
     EXPECT_EQ(r->needsRender, 0);
     EXPECT_NE(r->backBuffer, nullptr);
+}
+
+// 32767 x 32767, the largest window there is; its frame takes 4 GB less 256 KB.
+constexpr int kHugeWindow = 32767;
+
+// Stands in for a system short of memory: no frame of 1 GB or more.
+HBITMAP FramesBelow1Gb(int width, int height, void** bits) {
+    *bits = nullptr;
+    if (static_cast<long long>(width) * height * 4 >= (1LL << 30)) return nullptr;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// A window grown beyond what a frame can be allocated for: the paint skips the frame, the window
+// lives on with the last frame, and once it is back to a size that fits it renders as before.
+TEST_F(SkinTest, AFrameTooBigToAllocateIsSkippedAndTheWindowRendersAgainAfterwards) {
+    // 32-bit Wine refuses the frame. 64-bit Wine hands it out (it commits memory lazily), so
+    // there the render gets an allocator that refuses it as a system short of memory does.
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kHugeWindow, -kHugeWindow, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP probe = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (probe) {
+            DeleteObject(probe);
+            WindowSkin::SetFrameAllocator(FramesBelow1Gb);
+        }
+    }
+    HWND w = Window(400, 300, 0);
+    SkinnedWindow& r = Skinned(w);
+    const Pixels normal = Grab(w);
+    const int gdi = GdiObjectCount();
+
+    // The resize marks the window for a full render; its paint runs it.
+    SetWindowPos(w, nullptr, 0, 0, kHugeWindow, kHugeWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT c{};
+    GetClientRect(w, &c);
+    ASSERT_EQ(c.right, kHugeWindow);
+    ASSERT_EQ(c.bottom, kHugeWindow);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(50);
+    ASSERT_TRUE(IsWindow(w));
+    // The last frame is still there to be shown, and the next paint tries again.
+    EXPECT_EQ(GetObjectType(r.backBitmap), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_NE(r.backBits, nullptr);
+    EXPECT_EQ(r.backWidth, 400);
+    EXPECT_EQ(r.backHeight, 300);
+    EXPECT_EQ(r.needsRender, 1);
+    // More paints and a caption draw at the huge size change nothing of that.
+    for (int i = 0; i < 3; ++i) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    g_skin->PaintTitle(FindSkinnedWindow(w));
+    Pump();
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(r.backWidth, 400);
+
+    SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(50);
+    EXPECT_EQ(r.needsRender, 0);
+    const Pixels again = Grab(w);
+    ASSERT_EQ(again.px.size(), normal.px.size());
+    int differ = 0;
+    for (size_t i = 0; i < again.px.size(); ++i) differ += again.px[i] != normal.px[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(GdiObjectCount(), gdi);
 }
 
 TEST_F(SkinTest, TrimmerStartsOncePerSkinnedWindowOnLossOfActivation) {

@@ -70,15 +70,10 @@ int RunProgram(const std::string& startForm) {
     return Toolkit::RunMessageLoop();
 }
 
-void CleanupProgram() {
+namespace {
+// The skin objects, in the order they are released.
+void ReleaseSkinObjects() {
     ProgramState& p = Program();
-    p.broadcastOpenFlag.clear();
-    p.noticeContent.clear();
-    p.noticeTitle.clear();
-    p.noticeLink.clear();
-    Trace("service texts");
-    p.topWindowList.reset();
-    Trace("topWindowList");
     p.windowSkin.reset();
     Trace("windowSkin");
     p.categoryBar1.reset();
@@ -91,6 +86,27 @@ void CleanupProgram() {
     Trace("gifAnimator2");
     ReleaseSkinTables();
     Trace("skin tables");
+}
+}  // namespace
+
+void CleanupProgram() {
+    // The windows go first, while the skin objects whose procedures and stubs they call still
+    // exist: destroying a skinned window takes it out of the skin's tables.
+    DestroyAllForms();
+    Trace("forms");
+    ProgramState& p = Program();
+    p.broadcastOpenFlag.clear();
+    p.noticeContent.clear();
+    p.noticeTitle.clear();
+    p.noticeLink.clear();
+    Trace("service texts");
+    p.topWindowList.reset();
+    Trace("topWindowList");
+    // The end is usually asked for from inside a skinned window's procedure (the close
+    // question, a menu, a caption button): that call returns through the skin's stub and code,
+    // so the skin objects go once the current event has returned, as closed forms do. When the
+    // program really ends the process is gone before then, and the system takes everything.
+    Toolkit::PostToUi(ReleaseSkinObjects);
 }
 
 }  // namespace jc

@@ -29,7 +29,15 @@ MethodThunk& MethodThunk::operator=(MethodThunk&& other) noexcept {
 }
 
 void MethodThunk::Release() {
-    if (code_) HeapFree(ExecutableHeap(), 0, code_);
+    if (code_) {
+        // A call into a released stub must trap at once, not run whatever the heap leaves behind.
+        const size_t size = HeapSize(ExecutableHeap(), 0, code_);
+        if (size != static_cast<size_t>(-1)) {
+            std::memset(code_, 0xCC, size);
+            FlushInstructionCache(GetCurrentProcess(), code_, size);
+        }
+        HeapFree(ExecutableHeap(), 0, code_);
+    }
     code_ = nullptr;
 }
 

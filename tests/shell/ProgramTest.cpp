@@ -55,9 +55,13 @@ TEST(Program, StartsInOrderAndCleansUpOnceInOrder) {
     const int shutdownsBefore = GdipShutdownCallCount();
     Toolkit::EndProgram(0);
     Toolkit::EndProgram(0);  // a second end (e.g. from another thread) runs no second cleanup
+    // The skin objects go once the current event has returned.
+    EXPECT_EQ(steps, (std::vector<std::string>{"forms", "service texts", "topWindowList"}));
+    EXPECT_TRUE(p.windowSkin);
+    test::PumpUntil([&] { return steps.size() == 9; }, 5000);
     SetCleanupTrace(nullptr);
 
-    EXPECT_EQ(steps, (std::vector<std::string>{"service texts", "topWindowList", "windowSkin", "categoryBar1",
+    EXPECT_EQ(steps, (std::vector<std::string>{"forms", "service texts", "topWindowList", "windowSkin", "categoryBar1",
                                                "categoryBar2", "gifAnimator1", "gifAnimator2", "skin tables"}));
     EXPECT_TRUE(p.broadcastOpenFlag.empty());
     EXPECT_TRUE(p.noticeTitle.empty());

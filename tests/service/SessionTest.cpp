@@ -260,6 +260,50 @@ TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyChainTest, ::testing::ValuesIn(ChainCases()),
                          [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
 
+// A stray lead byte right before a keyword, as the service's bytes arrive on the socket: the
+// keyword is still found and its verdict acted on. (The byte after an update keyword puts the
+// fields back on the character grid, so that the boxes show them.)
+struct StrayCase {
+    const char* name;
+    std::string keywordMessage;
+    std::vector<int> answers;
+    std::vector<std::string> boxTexts;
+    bool exits, shown, notice;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+class StrayLeadByteOverTheSocket : public Session, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayLeadByteOverTheSocket, KeywordIsActedOn) {
+    const StrayCase& c = GetParam();
+    Connect();
+    for (int a : c.answers) seam_.Answer(a);
+    ASSERT_TRUE(server_->Send(std::string("\xb1") + c.keywordMessage));
+    ASSERT_TRUE(test::PumpUntil([&] {
+        return seam_.Boxes().size() >= c.boxTexts.size() && (!c.exits || !seam_.Exits().empty()) &&
+               (!c.shown || shown_ > 0) && (!c.notice || FindForm(NoticeWindow::kFormName));
+    }));
+    Settle();
+    std::vector<std::string> texts;
+    for (const test::ShownBox& b : seam_.Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, c.boxTexts);
+    EXPECT_EQ(seam_.Exits(), c.exits ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(shown_, c.shown ? 1 : 0);
+    EXPECT_EQ(FindForm(NoticeWindow::kFormName) != nullptr, c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, StrayLeadByteOverTheSocket,
+    ::testing::Values(StrayCase{"ban", "ip被封", {}, {"您的ip已被封"}, true, false, false},
+                      StrayCase{"current", "版本为最新版本", {}, {}, false, true, false},
+                      StrayCase{"forced", "强制更新.内容x更新", {}, {"发现最新版本：\r\n\r\nx", "即将打开最新版本下载地址"}, true,
+                                false, false},
+                      StrayCase{"optional_declined", "是否更新.内容x更新", {IDNO}, {"发现最新版本 ：是否前往更新\r\n\r\nx"},
+                                false, true, false},
+                      StrayCase{"announcement", "公告到来", {}, {}, false, false, true}),
+    [](const ::testing::TestParamInfo<StrayCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Session, CurrentVerdictOverTheSocketShowsTheWindow) {
     Connect();
     EXPECT_FALSE(form_->Visible());

@@ -84,6 +84,7 @@ protected:
         });
         SetMainWindowShownHook([this](Form& w) {
             shownVisible_ = w.Visible();
+            shownThread_ = GetCurrentThreadId();
             ++shown_;
         });
         form_ = std::make_unique<Form>(SessionFormLayout());
@@ -122,6 +123,7 @@ protected:
     std::string lookupIp_ = kIp, lookupLocation_ = kLocation;
     std::atomic<int> shown_{0};
     std::atomic<bool> shownVisible_{false};
+    std::atomic<DWORD> shownThread_{0};
     int lookups_ = 0, lookupDepth_ = 0, maxLookupDepth_ = 0;
 };
 
@@ -439,6 +441,44 @@ TEST_F(Session, FailedConnectionEndsTheProgramWithItsMessage) {
     EXPECT_EQ(boxes[0].style, kTaskModal);
     EXPECT_EQ(lookups_, 0);
     EXPECT_FALSE(form_->Visible());
+}
+
+// No thread for the version report: the session is not opened and ends as a failed
+// connection does, with its message, not with the fatal-error box.
+TEST_F(Session, VersionReportWithoutAThreadIsAFailedConnection) {
+    server_ = std::make_unique<test::SessionServer>();
+    ASSERT_TRUE(server_->Listening());
+    Toolkit::FailNextThreadStarts(1);
+    StartServiceSession(*form_);
+    std::vector<test::ShownBox> boxes = seam_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "服务器连接失败 请稍候重试！");
+    EXPECT_EQ(boxes[0].style, kTaskModal);
+    EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
+    EXPECT_FALSE(server_->WaitAccepted(1, 1000));
+    EXPECT_EQ(lookups_, 0);
+}
+
+// No thread for the window's building after the current verdict: it is built on the UI thread
+// once the reply handler has returned, and the window is shown all the same.
+TEST_F(Session, CurrentVerdictWithoutAThreadStillShowsTheWindow) {
+    Connect();
+    Toolkit::FailNextThreadStarts(1);
+    HandleServiceData(*form_, "版本为最新版本是否是开播");
+    EXPECT_EQ(shown_, 0);
+    ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 0; }));
+    EXPECT_EQ(shownThread_, GetCurrentThreadId());
+    EXPECT_TRUE(form_->Visible());
+    EXPECT_TRUE(seam_.Boxes().empty());
+    EXPECT_TRUE(seam_.Exits().empty());
+    // Over the socket as well, for a declined optional update.
+    Toolkit::FailNextThreadStarts(1);
+    seam_.Answer(IDNO);
+    ASSERT_TRUE(server_->Send("是否更新内容x更新"));
+    ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 1; }));
+    EXPECT_EQ(shownThread_, GetCurrentThreadId());
+    EXPECT_EQ(seam_.Boxes().size(), 1u);
+    EXPECT_TRUE(seam_.Exits().empty());
 }
 
 TEST(OpenWebAddress, OnlyWebUrlsReachTheShell) {

@@ -19,6 +19,7 @@
 #include "shell/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Program.h"
+#include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
 #include "service/SessionServer.h"
@@ -428,6 +429,58 @@ TEST_F(Session, LostConnectionEndsTheProgramWithItsMessage) {
     EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
     EXPECT_FALSE(form_->AlwaysOnTop());
     EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
+}
+
+// A service that stops reading while announcements keep coming, each acknowledged with a long
+// location: the window keeps answering another thread's messages (the UI thread never waits
+// for the peer), and the session ends as on a lost connection.
+TEST_F(Session, StalledServiceKeepsTheWindowAnsweringAndEndsAsALostConnection) {
+    struct StallLimit {
+        StallLimit() { TcpClient::SetStallLimit(3000); }
+        ~StallLimit() { TcpClient::SetStallLimit(TcpClient::kDefaultStallLimitMs); }
+    } limit;
+    Connect();
+    form_->SetAlwaysOnTop(true);
+    server_->SetReading(false);
+    lookupLocation_ = std::string(2 << 20, 'x');
+
+    const HWND window = static_cast<HWND>(form_->Handle());
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> asked{0}, unanswered{0};
+    std::atomic<DWORD> slowest{0};
+    std::thread prober([&] {
+        while (!stop) {
+            const DWORD t0 = GetTickCount();
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++unanswered;
+            const DWORD took = GetTickCount() - t0;
+            if (took > slowest) slowest = took;
+            ++asked;
+            Sleep(50);
+        }
+        stopped = true;
+    });
+    const DWORD start = GetTickCount();
+    while (seam_.Exits().empty() && unanswered == 0 && GetTickCount() - start < 90000) {
+        server_->Send(kNotice);
+        test::PumpUntil([&] { return !seam_.Exits().empty(); }, 200);
+    }
+    // The prober's last question is answered before it is waited for.
+    stop = true;
+    test::PumpUntil([&] { return stopped.load(); }, 10000);
+    prober.join();
+
+    ASSERT_EQ(seam_.Exits(), std::vector<int>{0});
+    std::vector<test::ShownBox> boxes = seam_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "与服务器连接断开");
+    EXPECT_EQ(boxes[0].caption, "错误");
+    EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
+    EXPECT_FALSE(form_->AlwaysOnTop());
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_LT(slowest, 3000u);
+    server_->SetReading(true);
 }
 
 TEST_F(Session, FailedConnectionEndsTheProgramWithItsMessage) {

@@ -46,9 +46,9 @@ const char kForcedHead[] = "\xb7\xa2\xcf\xd6\xd7\xee\xd0\xc2\xb0\xe6\xb1\xbe\xa3
 const char kOptionalHead[] = "\xb7\xa2\xcf\xd6\xd7\xee\xd0\xc2\xb0\xe6\xb1\xbe \xa3\xba";   // 发现最新版本 ：
 const char kOptionalAsk[] = "\xca\xc7\xb7\xf1\xc7\xb0\xcd\xf9\xb8\xfc\xd0\xc2";             // 是否前往更新
 
-bool Contains(const std::string& text, const char* keyword) {
-    return FindAtCharacter(text, keyword, 0, true) != std::string::npos;
-}
+// A keyword is an exact byte sequence wherever it lies: the service's replies are not always
+// well-formed GBK, and a stray lead byte in front of a keyword must not hide it.
+bool Contains(const std::string& text, const char* keyword) { return text.find(keyword) != std::string::npos; }
 
 UpdateOffer ReadUpdateOffer(const std::string& text) {
     UpdateOffer o;

@@ -37,7 +37,8 @@ struct ServiceReply {
 };
 
 // Reads one message text (already cut at its first zero byte). Keywords are found anywhere,
-// exactly, at the start of a character; fields are cut out with TextBetween's defaults.
+// as exact byte sequences (whatever bytes come before them); fields are cut out with
+// TextBetween's defaults.
 ServiceReply ReadServiceReply(const std::string& text);
 
 // Message-box texts of the two update verdicts.

@@ -68,18 +68,24 @@ void StartCategoryBars(Form& mainWindow) {
         routine = g_barsRoutine;
     }
     Form* w = &mainWindow;
-    if (routine) {
-        Toolkit::StartThread([routine, w] { routine(*w); });
-    } else {
-        Toolkit::StartThread([w] { ShowMainWindow(*w); });
-    }
+    std::function<void()> build = [routine, w] {
+        if (routine) routine(*w);
+        else ShowMainWindow(*w);
+    };
+    // Without a thread of its own the window is still built: on the UI thread, after the
+    // current event, so that the reply handler is not entered again from inside itself.
+    if (!Toolkit::StartThread(build)) Toolkit::PostToUi(build);
+}
+
+void ConnectionFailed() {
+    Toolkit::MsgBox("服务器连接失败 请稍候重试！", 0);
+    Toolkit::EndProgram(0);
 }
 
 void VersionReportRoutine(Form* mainWindow) {
     TcpClient* client = SessionClient(*mainWindow);
     if (!client || !client->Connect(Deployment().serviceHost, kSessionPort)) {
-        Toolkit::MsgBox("服务器连接失败 请稍候重试！", 0);
-        Toolkit::EndProgram(0);
+        ConnectionFailed();
         return;
     }
     std::string location;
@@ -179,7 +185,8 @@ void StartServiceSession(Form& mainWindow) {
             if (TcpClient* client = SessionClient(*w)) client->Send(HeartbeatMessage());
         };
     }
-    Toolkit::StartThread([w] { VersionReportRoutine(w); });
+    // No thread for the version report: the session cannot be opened, as when the connection fails.
+    if (!Toolkit::StartThread([w] { VersionReportRoutine(w); })) ConnectionFailed();
 }
 
 }  // namespace jc

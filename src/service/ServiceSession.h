@@ -10,8 +10,9 @@ namespace jc {
 class Form;
 
 // Wires 客户1's data arrival and disconnection and 时钟3's tick of mainWindow, and starts the
-// version-report routine on a new thread. Called from the main window's created event; the
-// window must live as long as the session.
+// version-report routine on a new thread; when no thread can be started, the session ends as
+// a failed connection does. Called from the main window's created event; the window must live
+// as long as the session.
 void StartServiceSession(Form& mainWindow);
 
 // Tests of the windows alone switch the session off (StartServiceSession then does nothing).
@@ -24,7 +25,8 @@ void HandleServiceDisconnect(Form& mainWindow);
 
 // What the current verdict and a declined optional update start on a new thread. Until the
 // category bars are built, the routine only makes the main window visible and then calls
-// the hook set here (e.g. to skin the window). Both run on that new thread.
+// the hook set here (e.g. to skin the window). Both run on that new thread, or on the UI
+// thread after the current event when no thread can be started.
 void SetMainWindowShownHook(std::function<void(Form& mainWindow)> hook);
 // Replaces that whole routine (for the category bars' builder). Empty: the one above.
 void SetCategoryBarsRoutine(std::function<void(Form& mainWindow)> routine);

@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "shell/Toolkit.h"
 
@@ -20,12 +23,22 @@ constexpr wchar_t kSocketWindowClass[] = L"JcSocketWindow";
 // connection, even when Winsock hands out the same socket value again.
 constexpr UINT kFirstSocketMessage = WM_APP + 0x400;
 constexpr UINT kLastSocketMessage = 0xBFFF;
+// While bytes wait in a send queue, the socket window retries them on this timer as well as
+// on FD_WRITE, and checks how long they have made no progress.
+constexpr UINT kArmFlushTimer = WM_APP + 0x3F0;
+constexpr UINT_PTR kFlushTimer = 1;
+constexpr UINT kFlushPeriodMs = 200;
 constexpr int kReadChunk = 64 * 1024;
-constexpr int kSendWaitMs = 30000;
+constexpr int kSendChunk = 1 << 20;
 
-std::mutex g_mutex;  // the connection table and every Impl's socket fields
+// The connection table and every Impl's socket fields and queue. Every socket call is made
+// under it, so a socket that is closed and whose value Winsock hands out again for a new
+// connection is never used for the old one.
+std::mutex g_mutex;
 HWND g_socketWindow = nullptr;
 UINT g_nextMessage = kFirstSocketMessage;
+bool g_flushTimerArmed = false;
+std::atomic<int> g_stallLimitMs{TcpClient::kDefaultStallLimitMs};
 
 LRESULT CALLBACK SocketWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
@@ -76,7 +89,14 @@ struct TcpClient::Impl {
     TcpClient* owner = nullptr;  // null once the client is gone
     SOCKET sock = INVALID_SOCKET;
     UINT message = 0;
+    unsigned serial = 0;  // counts this client's connections; a loss notice names its own
     std::string data;
+    // Bytes given to Send that the socket has not taken yet: queue from queueStart on.
+    std::string queue;
+    size_t queueStart = 0;
+    DWORD lastProgress = 0;  // when the socket last took waiting bytes (or they began to wait)
+
+    size_t Waiting() const { return queue.size() - queueStart; }
 };
 
 namespace {
@@ -86,13 +106,58 @@ std::map<UINT, std::shared_ptr<TcpClient::Impl>>& Connections() {
     return table;
 }
 
-// Takes the connection out of the table and closes it; no event. Caller holds g_mutex.
+// Takes the connection out of the table and closes it; what still waits to be sent goes with
+// it. No event. Caller holds g_mutex.
 void CloseLocked(TcpClient::Impl& impl) {
+    impl.queue.clear();
+    impl.queueStart = 0;
     if (impl.sock == INVALID_SOCKET) return;
     Connections().erase(impl.message);
     closesocket(impl.sock);
     impl.sock = INVALID_SOCKET;
     impl.message = 0;
+}
+
+enum class Flushed { All, Waiting, Broken };
+
+// Hands waiting bytes to the non-blocking socket until it takes no more. A broken connection
+// drops them: its end comes as FD_CLOSE. Caller holds g_mutex.
+Flushed FlushLocked(TcpClient::Impl& c) {
+    while (c.Waiting() > 0) {
+        const int chunk = static_cast<int>(std::min<size_t>(c.Waiting(), kSendChunk));
+        const int n = send(c.sock, c.queue.data() + c.queueStart, chunk, 0);
+        if (n > 0) {
+            c.queueStart += static_cast<size_t>(n);
+            c.lastProgress = GetTickCount();
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) break;
+        c.queue.clear();
+        c.queueStart = 0;
+        return Flushed::Broken;
+    }
+    if (c.Waiting() == 0) {
+        c.queue.clear();
+        c.queueStart = 0;
+        return Flushed::All;
+    }
+    if (c.queueStart >= kReadChunk && c.queueStart * 2 >= c.queue.size()) {
+        c.queue.erase(0, c.queueStart);
+        c.queueStart = 0;
+    }
+    return Flushed::Waiting;
+}
+
+// A connection closed for being lost raises onDisconnect on the UI thread, unless the client
+// has been closed, connected again or destroyed since.
+void RaiseLost(const std::shared_ptr<TcpClient::Impl>& impl, unsigned serial) {
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!impl->owner || impl->serial != serial || impl->sock != INVALID_SOCKET) return;
+        handler = impl->owner->onDisconnect;
+    }
+    if (handler) handler();
 }
 
 // Still the connection that the notification was sent for?
@@ -113,9 +178,18 @@ static void OnSocketNotification(UINT msg, SOCKET s, LPARAM lp) {
         impl = it->second;
     }
     WORD event = WSAGETSELECTEVENT(lp);
+    if (event == FD_WRITE) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (impl->owner && impl->message == msg && impl->sock == s) FlushLocked(*impl);
+        return;
+    }
     if (event == FD_READ || event == FD_CLOSE) {
         // On FD_CLOSE bytes may still be queued: they are delivered before the disconnection.
-        std::string bytes = DrainSocket(s);
+        std::string bytes;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (impl->message == msg && impl->sock == s) bytes = DrainSocket(s);
+        }
         if (!bytes.empty() && IsCurrent(impl, msg, s)) {
             impl->data = bytes;
             auto handler = impl->owner->onDataArrival;
@@ -135,11 +209,40 @@ static void OnSocketNotification(UINT msg, SOCKET s, LPARAM lp) {
     }
 }
 
+// Runs on the UI thread while bytes wait: retries them and ends the connections whose peer
+// has taken nothing for the stall limit.
+static void OnFlushTimer(HWND hwnd) {
+    std::vector<std::pair<std::shared_ptr<TcpClient::Impl>, unsigned>> lost;
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const DWORD now = GetTickCount();
+        for (auto& entry : Connections()) {
+            TcpClient::Impl& c = *entry.second;
+            if (c.Waiting() == 0 || FlushLocked(c) != Flushed::Waiting) continue;
+            if (static_cast<int>(now - c.lastProgress) >= g_stallLimitMs) lost.emplace_back(entry.second, c.serial);
+            else waiting = true;
+        }
+        for (auto& l : lost) CloseLocked(*l.first);
+        if (!waiting) g_flushTimerArmed = false;
+    }
+    if (!waiting) KillTimer(hwnd, kFlushTimer);
+    for (auto& l : lost) RaiseLost(l.first, l.second);
+}
+
 namespace {
 
 LRESULT CALLBACK SocketWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg >= kFirstSocketMessage && msg <= kLastSocketMessage) {
         OnSocketNotification(msg, static_cast<SOCKET>(wp), lp);
+        return 0;
+    }
+    if (msg == kArmFlushTimer) {
+        SetTimer(hwnd, kFlushTimer, kFlushPeriodMs, nullptr);
+        return 0;
+    }
+    if (msg == WM_TIMER && wp == kFlushTimer) {
+        OnFlushTimer(hwnd);
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -189,9 +292,11 @@ bool TcpClient::Connect(const std::string& host, int port) {
     g_nextMessage = msg >= kLastSocketMessage ? kFirstSocketMessage : msg + 1;
     impl_->sock = s;
     impl_->message = msg;
+    ++impl_->serial;
     Connections()[msg] = impl_;
-    // Bytes that arrived before this call are announced by an FD_READ posted at once.
-    if (WSAAsyncSelect(s, window, msg, FD_READ | FD_CLOSE) != 0) {
+    // Bytes that arrived before this call are announced by an FD_READ posted at once. The
+    // socket is non-blocking from here on.
+    if (WSAAsyncSelect(s, window, msg, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
         CloseLocked(*impl_);
         return false;
     }
@@ -199,36 +304,46 @@ bool TcpClient::Connect(const std::string& host, int port) {
 }
 
 bool TcpClient::Send(const std::string& bytes) {
-    SOCKET s;
+    std::shared_ptr<Impl> lost;
+    unsigned lostSerial = 0;
+    bool sent = false, armTimer = false;
+    HWND window = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        s = impl_->sock;
+        Impl& c = *impl_;
+        if (c.sock == INVALID_SOCKET) return false;
+        if (c.Waiting() > kMaxBacklog) {
+            // The peer has stopped reading: more would only pile up.
+            lost = impl_;
+            lostSerial = c.serial;
+            CloseLocked(c);
+        } else {
+            if (c.Waiting() == 0) c.lastProgress = GetTickCount();
+            c.queue.append(bytes);
+            const Flushed f = FlushLocked(c);
+            sent = f != Flushed::Broken;
+            if (f == Flushed::Waiting && !g_flushTimerArmed) {
+                g_flushTimerArmed = true;
+                armTimer = true;
+                window = g_socketWindow;
+            }
+        }
     }
-    if (s == INVALID_SOCKET) return false;
-    size_t sent = 0;
-    DWORD start = GetTickCount();
-    while (sent < bytes.size()) {
-        int chunk = static_cast<int>(std::min<size_t>(bytes.size() - sent, 1 << 20));
-        int n = send(s, bytes.data() + sent, chunk, 0);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
-        }
-        // The socket is non-blocking once notifications are asked for: wait until it can
-        // take more.
-        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK &&
-            static_cast<int>(GetTickCount() - start) < kSendWaitMs) {
-            fd_set writable;
-            FD_ZERO(&writable);
-            FD_SET(s, &writable);
-            timeval tv{0, 100 * 1000};
-            select(0, nullptr, &writable, nullptr, &tv);
-            continue;
-        }
+    if (lost) {
+        // Raised after the current event, never from inside the caller's own call.
+        Toolkit::PostToUi([lost, lostSerial] { RaiseLost(lost, lostSerial); });
         return false;
     }
-    return true;
+    if (armTimer) PostMessageW(window, kArmFlushTimer, 0, 0);
+    return sent;
 }
+
+size_t TcpClient::QueuedBytes() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return impl_->Waiting();
+}
+
+void TcpClient::SetStallLimit(int ms) { g_stallLimitMs = ms; }
 
 void TcpClient::Close() {
     std::lock_guard<std::mutex> lock(g_mutex);

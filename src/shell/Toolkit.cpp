@@ -4,12 +4,12 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <winsock2.h>
+#include <process.h>
 
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "win/Seam.h"
 
@@ -47,6 +47,23 @@ LRESULT CALLBACK DispatcherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexc
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+std::atomic<int> g_failingThreadStarts{0};
+
+bool TakeInjectedThreadFailure() {
+    int n = g_failingThreadStarts.load();
+    while (n > 0 && !g_failingThreadStarts.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+}
+
+unsigned __stdcall ThreadMain(void* routine) {
+    std::unique_ptr<std::function<void()>> r(static_cast<std::function<void()>*>(routine));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (*r)();
+    CoUninitialize();
+    return 0;
 }
 
 LONG WINAPI UnhandledFilter(EXCEPTION_POINTERS* info) {
@@ -124,13 +141,23 @@ void Toolkit::PostToUi(std::function<void()> fn) {
     if (!PostMessageW(g_dispatcher, kRunAsync, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
 }
 
-void Toolkit::StartThread(std::function<void()> routine) {
-    std::thread([r = std::move(routine)] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        r();
-        CoUninitialize();
-    }).detach();
+bool Toolkit::StartThread(std::function<void()> routine) {
+    // Called from window procedures, which must not throw: every failure is a false result.
+    std::unique_ptr<std::function<void()>> heap;
+    try {
+        heap = std::make_unique<std::function<void()>>(std::move(routine));
+    } catch (...) {
+        return false;
+    }
+    uintptr_t thread = 0;
+    if (!TakeInjectedThreadFailure()) thread = _beginthreadex(nullptr, 0, ThreadMain, heap.get(), 0, nullptr);
+    if (!thread) return false;
+    heap.release();  // the thread owns it now
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
 }
+
+void Toolkit::FailNextThreadStarts(int count) { g_failingThreadStarts = count; }
 
 int Toolkit::RunMessageLoop() {
     MSG msg;

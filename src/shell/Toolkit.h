@@ -24,8 +24,11 @@ public:
     static void RunOnUi(const std::function<void()>& fn);
     // Queues fn for the UI thread and returns at once.
     static void PostToUi(std::function<void()> fn);
-    // Runs routine on a new thread; nothing is kept to wait for it.
-    static void StartThread(std::function<void()> routine);
+    // Runs routine on a new thread; nothing is kept to wait for it. False when no thread
+    // could be started (the routine is not run): the caller reports the failure of its action.
+    static bool StartThread(std::function<void()> routine);
+    // Tests: the next count thread starts fail as they do when the system has no thread to give.
+    static void FailNextThreadStarts(int count);
 
     // Runs the message loop until the program ends; returns 0.
     static int RunMessageLoop();

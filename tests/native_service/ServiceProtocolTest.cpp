@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ServiceProtocol.h"
+#include "base/TextBetween.h"
 
 namespace jc {
 namespace {
@@ -89,9 +90,9 @@ std::vector<ReplyCase> ReplyCases() {
         {"announcement_burst_in_one_read",
          notice + G("公告到来新eia第二条告sds标sdasds二题dsadas连sadsaahttp://two/接ewewaa"), Verdict::None, "", {},
          true, noticeFields},
-        // A keyword does not match across a character boundary: "封" is the second byte pair
-        // after a lead byte here ("\xb1" + "ip被封" shifted by one byte).
-        {"keyword_not_at_a_character_start", std::string("\xb1") + G("ip被封"), Verdict::None, "", {}, false, {}},
+        // A keyword is a byte sequence, found even where a stray lead byte has shifted the
+        // character grid so that it no longer begins a character.
+        {"keyword_after_a_stray_lead_byte", std::string("\xb1") + G("ip被封"), Verdict::Ban, "", {}, false, {}},
         // Bytes that are not valid GBK around a keyword change nothing.
         {"invalid_gbk_around_current", std::string("\xff\xfe\x80") + "\x81" + G("版本为最新版本是否是开播") + "\xff",
          Verdict::Current, G("是"), {}, false, {}},
@@ -117,6 +118,43 @@ TEST_P(ReplyTable, VerdictFieldsAndAnnouncement) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTable, ::testing::ValuesIn(ReplyCases()),
                          [](const ::testing::TestParamInfo<ReplyCase>& i) { return std::string(i.param.name); });
+
+// Each keyword of the reply chain behind bytes that leave it off the character grid: one
+// stray lead byte, three of them, a whole character followed by a lone lead byte, a lead byte
+// after ASCII. The verdict (or the announcement) is the one the keyword names.
+TEST(StrayLeadBytes, EveryKeywordIsStillRecognised) {
+    struct Keyword {
+        const char* name;
+        std::string text;
+        Verdict verdict;
+        bool announcement;
+    } keywords[] = {
+        {"ban", G("ip被封"), Verdict::Ban, false},
+        {"current", G("版本为最新版本"), Verdict::Current, false},
+        {"forced", G("强制更新"), Verdict::ForcedUpdate, false},
+        {"optional", G("是否更新"), Verdict::OptionalUpdate, false},
+        {"announcement", G("公告到来"), Verdict::None, true},
+    };
+    const std::string prefixes[] = {"\x81", "\xb1", "\xfe", "\xb0\xb0\xb0", G("你") + "\xd6", "abc\xc8"};
+    for (const Keyword& k : keywords) {
+        for (const std::string& prefix : prefixes) {
+            SCOPED_TRACE(std::string(k.name) + " after " + std::to_string(prefix.size()) + " bytes");
+            // The grid really is shifted: stepping by characters does not land on the keyword.
+            ASSERT_EQ(FindAtCharacter(prefix + k.text, k.text, 0, true), std::string::npos);
+            for (const std::string& tail : {std::string(), std::string("\xd0"), G("，谢谢")}) {
+                ServiceReply r = ReadServiceReply(prefix + k.text + tail);
+                EXPECT_EQ(r.verdict, k.verdict);
+                EXPECT_EQ(r.hasAnnouncement, k.announcement);
+            }
+        }
+    }
+    // The order of the chain still decides when a shifted ban follows a current verdict.
+    EXPECT_EQ(ReadServiceReply(G("版本为最新版本") + "\xb1" + G("ip被封")).verdict, Verdict::Ban);
+    // A shifted announcement beside a verdict is read as well.
+    ServiceReply both = ReadServiceReply(G("强制更新") + "\xb1" + G("公告到来"));
+    EXPECT_EQ(both.verdict, Verdict::ForcedUpdate);
+    EXPECT_TRUE(both.hasAnnouncement);
+}
 
 TEST(BadInput, ZeroByteHidesWhatFollows) {
     std::string bytes = G("版本为最新版本是否是开播") + std::string(1, '\0') + G("ip被封");

@@ -33,6 +33,11 @@ public:
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
     ~SessionServer() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
         closesocket(listener_);
         acceptor_.join();
         std::vector<std::shared_ptr<Peer>> peers;
@@ -76,6 +81,15 @@ public:
         }
         return s != INVALID_SOCKET;
     }
+    // A service that stops reading: what the client sends stays in the sockets' buffers until
+    // they are full. Takes effect before the next read of each connection.
+    void SetReading(bool reading) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            reading_ = reading;
+        }
+        cv_.notify_all();
+    }
     void Close(int i = 0) {
         SOCKET s = SocketOf(i);
         if (s != INVALID_SOCKET) shutdown(s, SD_SEND);
@@ -104,6 +118,10 @@ private:
             peer->reader = std::thread([this, peer] {
                 char buf[4096];
                 for (;;) {
+                    {
+                        std::unique_lock<std::mutex> l(m_);
+                        cv_.wait(l, [&] { return reading_ || stopping_; });
+                    }
                     int n = recv(peer->sock, buf, sizeof buf, 0);
                     if (n <= 0) return;
                     {
@@ -123,6 +141,8 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Peer>> peers_;
+    bool reading_ = true;
+    bool stopping_ = false;
 };
 
 }  // namespace jc::test

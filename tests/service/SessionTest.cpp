@@ -19,6 +19,7 @@
 #include "shell/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Program.h"
+#include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
 #include "service/SessionServer.h"
@@ -84,6 +85,7 @@ protected:
         });
         SetMainWindowShownHook([this](Form& w) {
             shownVisible_ = w.Visible();
+            shownThread_ = GetCurrentThreadId();
             ++shown_;
         });
         form_ = std::make_unique<Form>(SessionFormLayout());
@@ -122,6 +124,7 @@ protected:
     std::string lookupIp_ = kIp, lookupLocation_ = kLocation;
     std::atomic<int> shown_{0};
     std::atomic<bool> shownVisible_{false};
+    std::atomic<DWORD> shownThread_{0};
     int lookups_ = 0, lookupDepth_ = 0, maxLookupDepth_ = 0;
 };
 
@@ -260,6 +263,50 @@ TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyChainTest, ::testing::ValuesIn(ChainCases()),
                          [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
 
+// A stray lead byte right before a keyword, as the service's bytes arrive on the socket: the
+// keyword is still found and its verdict acted on. (The byte after an update keyword puts the
+// fields back on the character grid, so that the boxes show them.)
+struct StrayCase {
+    const char* name;
+    std::string keywordMessage;
+    std::vector<int> answers;
+    std::vector<std::string> boxTexts;
+    bool exits, shown, notice;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+class StrayLeadByteOverTheSocket : public Session, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayLeadByteOverTheSocket, KeywordIsActedOn) {
+    const StrayCase& c = GetParam();
+    Connect();
+    for (int a : c.answers) seam_.Answer(a);
+    ASSERT_TRUE(server_->Send(std::string("\xb1") + c.keywordMessage));
+    ASSERT_TRUE(test::PumpUntil([&] {
+        return seam_.Boxes().size() >= c.boxTexts.size() && (!c.exits || !seam_.Exits().empty()) &&
+               (!c.shown || shown_ > 0) && (!c.notice || FindForm(NoticeWindow::kFormName));
+    }));
+    Settle();
+    std::vector<std::string> texts;
+    for (const test::ShownBox& b : seam_.Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, c.boxTexts);
+    EXPECT_EQ(seam_.Exits(), c.exits ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(shown_, c.shown ? 1 : 0);
+    EXPECT_EQ(FindForm(NoticeWindow::kFormName) != nullptr, c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, StrayLeadByteOverTheSocket,
+    ::testing::Values(StrayCase{"ban", "ip被封", {}, {"您的ip已被封"}, true, false, false},
+                      StrayCase{"current", "版本为最新版本", {}, {}, false, true, false},
+                      StrayCase{"forced", "强制更新.内容x更新", {}, {"发现最新版本：\r\n\r\nx", "即将打开最新版本下载地址"}, true,
+                                false, false},
+                      StrayCase{"optional_declined", "是否更新.内容x更新", {IDNO}, {"发现最新版本 ：是否前往更新\r\n\r\nx"},
+                                false, true, false},
+                      StrayCase{"announcement", "公告到来", {}, {}, false, false, true}),
+    [](const ::testing::TestParamInfo<StrayCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Session, CurrentVerdictOverTheSocketShowsTheWindow) {
     Connect();
     EXPECT_FALSE(form_->Visible());
@@ -384,6 +431,58 @@ TEST_F(Session, LostConnectionEndsTheProgramWithItsMessage) {
     EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
 }
 
+// A service that stops reading while announcements keep coming, each acknowledged with a long
+// location: the window keeps answering another thread's messages (the UI thread never waits
+// for the peer), and the session ends as on a lost connection.
+TEST_F(Session, StalledServiceKeepsTheWindowAnsweringAndEndsAsALostConnection) {
+    struct StallLimit {
+        StallLimit() { TcpClient::SetStallLimit(3000); }
+        ~StallLimit() { TcpClient::SetStallLimit(TcpClient::kDefaultStallLimitMs); }
+    } limit;
+    Connect();
+    form_->SetAlwaysOnTop(true);
+    server_->SetReading(false);
+    lookupLocation_ = std::string(2 << 20, 'x');
+
+    const HWND window = static_cast<HWND>(form_->Handle());
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> asked{0}, unanswered{0};
+    std::atomic<DWORD> slowest{0};
+    std::thread prober([&] {
+        while (!stop) {
+            const DWORD t0 = GetTickCount();
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++unanswered;
+            const DWORD took = GetTickCount() - t0;
+            if (took > slowest) slowest = took;
+            ++asked;
+            Sleep(50);
+        }
+        stopped = true;
+    });
+    const DWORD start = GetTickCount();
+    while (seam_.Exits().empty() && unanswered == 0 && GetTickCount() - start < 90000) {
+        server_->Send(kNotice);
+        test::PumpUntil([&] { return !seam_.Exits().empty(); }, 200);
+    }
+    // The prober's last question is answered before it is waited for.
+    stop = true;
+    test::PumpUntil([&] { return stopped.load(); }, 10000);
+    prober.join();
+
+    ASSERT_EQ(seam_.Exits(), std::vector<int>{0});
+    std::vector<test::ShownBox> boxes = seam_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "与服务器连接断开");
+    EXPECT_EQ(boxes[0].caption, "错误");
+    EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
+    EXPECT_FALSE(form_->AlwaysOnTop());
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_LT(slowest, 3000u);
+    server_->SetReading(true);
+}
+
 TEST_F(Session, FailedConnectionEndsTheProgramWithItsMessage) {
     // Nothing listens on the session port of this address.
     StartServiceSession(*form_);
@@ -395,6 +494,44 @@ TEST_F(Session, FailedConnectionEndsTheProgramWithItsMessage) {
     EXPECT_EQ(boxes[0].style, kTaskModal);
     EXPECT_EQ(lookups_, 0);
     EXPECT_FALSE(form_->Visible());
+}
+
+// No thread for the version report: the session is not opened and ends as a failed
+// connection does, with its message, not with the fatal-error box.
+TEST_F(Session, VersionReportWithoutAThreadIsAFailedConnection) {
+    server_ = std::make_unique<test::SessionServer>();
+    ASSERT_TRUE(server_->Listening());
+    Toolkit::FailNextThreadStarts(1);
+    StartServiceSession(*form_);
+    std::vector<test::ShownBox> boxes = seam_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "服务器连接失败 请稍候重试！");
+    EXPECT_EQ(boxes[0].style, kTaskModal);
+    EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
+    EXPECT_FALSE(server_->WaitAccepted(1, 1000));
+    EXPECT_EQ(lookups_, 0);
+}
+
+// No thread for the window's building after the current verdict: it is built on the UI thread
+// once the reply handler has returned, and the window is shown all the same.
+TEST_F(Session, CurrentVerdictWithoutAThreadStillShowsTheWindow) {
+    Connect();
+    Toolkit::FailNextThreadStarts(1);
+    HandleServiceData(*form_, "版本为最新版本是否是开播");
+    EXPECT_EQ(shown_, 0);
+    ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 0; }));
+    EXPECT_EQ(shownThread_, GetCurrentThreadId());
+    EXPECT_TRUE(form_->Visible());
+    EXPECT_TRUE(seam_.Boxes().empty());
+    EXPECT_TRUE(seam_.Exits().empty());
+    // Over the socket as well, for a declined optional update.
+    Toolkit::FailNextThreadStarts(1);
+    seam_.Answer(IDNO);
+    ASSERT_TRUE(server_->Send("是否更新内容x更新"));
+    ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 1; }));
+    EXPECT_EQ(shownThread_, GetCurrentThreadId());
+    EXPECT_EQ(seam_.Boxes().size(), 1u);
+    EXPECT_TRUE(seam_.Exits().empty());
 }
 
 TEST(OpenWebAddress, OnlyWebUrlsReachTheShell) {

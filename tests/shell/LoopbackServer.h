@@ -36,6 +36,11 @@ public:
     }
 
     ~LoopbackServer() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
         closesocket(listener_);
         acceptor_.join();
         std::vector<std::shared_ptr<Peer>> peers;
@@ -81,6 +86,15 @@ public:
     bool Send(int i, const std::string& bytes) {
         SOCKET s = SocketOf(i);
         return s != INVALID_SOCKET && send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+    }
+    // A server that stops reading leaves what the client sends in the sockets' buffers until
+    // they are full. Takes effect before the next read of each connection.
+    void SetReading(bool reading) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            reading_ = reading;
+        }
+        cv_.notify_all();
     }
     // Closes connection i from the server's side (a clean close).
     void Close(int i) {
@@ -132,6 +146,10 @@ private:
     void ReadLoop(Peer& p) {
         char buf[4096];
         for (;;) {
+            {
+                std::unique_lock<std::mutex> l(m_);
+                cv_.wait(l, [&] { return reading_ || stopping_; });
+            }
             int n = recv(p.sock, buf, sizeof buf, 0);
             std::string answer;
             {
@@ -160,6 +178,8 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Peer>> peers_;
+    bool reading_ = true;
+    bool stopping_ = false;
 };
 
 }  // namespace jc::test

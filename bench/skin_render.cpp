@@ -69,7 +69,7 @@ int main() {
     for (int i = 0; i < steps; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
     const double fade = (Now() - t0) / steps;
     HDC dc = GetDC(w);
-    HDC back = static_cast<HDC>(RecordOf(w)->backBuffer);
+    HDC back = RecordOf(w)->backBuffer.Dc();
     t0 = Now();
     for (int i = 0; i < blits; ++i) BitBlt(dc, 0, 0, 1058, 751, back, 0, 0, SRCCOPY);
     GdiFlush();

@@ -38,7 +38,7 @@ GifAnimator::GifAnimator() : needsRepaint_(1) {
     playFramesThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&PlayFramesEntry), 0);
     playFramesAddress_ = playFramesThunk_.Address();
     InitializeCriticalSection(&lock_);
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stopEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 GifAnimator::~GifAnimator() {
@@ -48,7 +48,7 @@ GifAnimator::~GifAnimator() {
         GetWindowLongPtrW(host_, GWLP_WNDPROC) == static_cast<LONG_PTR>(windowProcAddress_))
         SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
     ClearContent();
-    if (stopEvent_) CloseHandle(stopEvent_);
+    stopEvent_.Reset();
     DeleteCriticalSection(&lock_);
 }
 
@@ -213,8 +213,7 @@ void GifAnimator::ClearContent() {
     {
         Locked l(lock_);
         if (backBuffer_) {
-            ReleaseChildBackground(backBuffer_);
-            backBuffer_ = nullptr;
+            backBuffer_.Reset();
             if (host_ && IsWindow(host_)) RemovePropW(host_, L"Wxk_Cj");
         }
     }
@@ -404,13 +403,13 @@ void GifAnimator::RepaintAll(HDC dc) {
     RECT rc{};
     GetClientRect(host_, &rc);
     Locked l(lock_);
-    if (backBuffer_) ReleaseChildBackground(backBuffer_);
-    backBuffer_ = ChildBackground(host_, rc);
-    SetPropW(host_, L"Wxk_Cj", backBuffer_);
+    backBuffer_.Reset();
+    backBuffer_ = OwnedChildBackground(host_, rc);
+    SetPropW(host_, L"Wxk_Cj", backBuffer_.Dc());
     if (!backBuffer_) return;  // the host lies in no skinned window: nothing to draw on
     {
         GdipGraphics g;
-        if (g.CreateFromHDC(backBuffer_)) {
+        if (g.CreateFromHDC(backBuffer_.Dc())) {
             ComposeBase(g);
             for (int i = 1; i <= ImageItemCount(); ++i) DrawImageItem(i, &g, true);
             for (int i = 1; i <= TextItemCount(); ++i) DrawTextItem(i, &g, true);
@@ -423,7 +422,7 @@ void GifAnimator::RepaintAll(HDC dc) {
             g.Flush();
         }
     }
-    if (dc) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_, 0, 0, SRCCOPY);
+    if (dc) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 void GifAnimator::BlitBackBuffer(HDC dc) {
@@ -431,7 +430,7 @@ void GifAnimator::BlitBackBuffer(HDC dc) {
     RECT rc{};
     GetClientRect(host_, &rc);
     Locked l(lock_);
-    if (backBuffer_) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_, 0, 0, SRCCOPY);
+    if (backBuffer_) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 void GifAnimator::RepaintRect(int x, int y, int width, int height) {
@@ -439,12 +438,10 @@ void GifAnimator::RepaintRect(int x, int y, int width, int height) {
     Locked l(lock_);
     if (!backBuffer_) return;
     RECT r{x, y, x + width, y + height};
-    if (HDC under = ChildBackground(host_, r)) {
-        BitBlt(backBuffer_, x, y, width, height, under, 0, 0, SRCCOPY);
-        ReleaseChildBackground(under);
-    }
+    if (const MemorySurface under = OwnedChildBackground(host_, r))
+        BitBlt(backBuffer_.Dc(), x, y, width, height, under.Dc(), 0, 0, SRCCOPY);
     GdipGraphics g;
-    if (!g.CreateFromHDC(backBuffer_)) return;
+    if (!g.CreateFromHDC(backBuffer_.Dc())) return;
     g.SetClipRectI(x, y, width, height);
     ComposeBase(g);
     g.Flush();
@@ -453,7 +450,7 @@ void GifAnimator::RepaintRect(int x, int y, int width, int height) {
 void GifAnimator::RestoreRect(HDC dc, int x, int y, int width, int height) {
     if (!dc) return;
     Locked l(lock_);
-    if (backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_, x, y, SRCCOPY);
+    if (backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_.Dc(), x, y, SRCCOPY);
 }
 
 // ---------------------------------------------------------------- items
@@ -461,7 +458,7 @@ void GifAnimator::RestoreRect(HDC dc, int x, int y, int width, int height) {
 void GifAnimator::ItemEnd(int x, int y, int w, int h) {
     if (!host_ || !backBuffer_) return;
     HDC dc = GetDC(host_);
-    BitBlt(dc, x, y, w, h, backBuffer_, x, y, SRCCOPY);
+    BitBlt(dc, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
     ReleaseDC(host_, dc);
 }
 
@@ -510,7 +507,7 @@ void GifAnimator::DrawImageItem(int index, GdipGraphics* g, bool intoExisting) {
     if (!intoExisting) {
         if (!backBuffer_) return;
         RepaintRect(it.x, it.y, it.width, it.height);
-        if (!own.CreateFromHDC(backBuffer_)) return;
+        if (!own.CreateFromHDC(backBuffer_.Dc())) return;
         g = &own;
     }
     if (!g) return;
@@ -576,7 +573,7 @@ void GifAnimator::DrawTextItem(int index, GdipGraphics* g, bool intoExisting) {
     if (!intoExisting) {
         if (!backBuffer_) return;
         RepaintRect(it.x, it.y, it.width, it.height);
-        if (!own.CreateFromHDC(backBuffer_)) return;
+        if (!own.CreateFromHDC(backBuffer_.Dc())) return;
         g = &own;
     }
     if (!g) return;
@@ -626,9 +623,9 @@ bool GifAnimator::StartAnimation(const std::vector<uint8_t>& bytes, int x, int y
         frameHeight_ = height ? *height : static_cast<int>(frame_.GetImageHeight());
         animationDc_ = dc;
     }
-    ResetEvent(stopEvent_);
-    thread_ = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(playFramesAddress_), nullptr, 0,
-                           nullptr);
+    ResetEvent(stopEvent_.Get());
+    thread_.Reset(CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(playFramesAddress_), nullptr,
+                               0, nullptr));
     if (!thread_) {
         animationDc_ = nullptr;
         ReleaseDC(host_, dc);
@@ -661,11 +658,11 @@ uint32_t GifAnimator::PlayFrames() {
             RestoreRect(dc, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.DrawImageRectI(frame_, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.Flush();
-            InterlockedIncrement(&framesDrawn_);
+            ++framesDrawn_;
             if (shown < delays.size() && delays[shown] > 0) pause = static_cast<DWORD>(delays[shown]) * 10;
         }
         if (pause)
-            WaitForSingleObject(stopEvent_, pause);
+            WaitForSingleObject(stopEvent_.Get(), pause);
         else
             SwitchToThread();
     }
@@ -693,11 +690,10 @@ void GifAnimator::StopAnimation() {
         dc = animationDc_;
         animationDc_ = nullptr;  // the loop ends after the frame it is drawing
     }
-    if (stopEvent_) SetEvent(stopEvent_);
+    if (stopEvent_) SetEvent(stopEvent_.Get());
     if (thread_) {
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        thread_ = nullptr;
+        WaitForSingleObject(thread_.Get(), INFINITE);
+        thread_.Reset();
     }
     if (dc) ReleaseDC(host_, dc);
     frame_.DisposeImage();

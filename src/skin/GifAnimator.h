@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "gdip/GdipGraphics.h"
 #include "gdip/GdipImage.h"
+#include "skin/MemorySurface.h"
+#include "skin/OwnedHandle.h"
 #include "win/MethodThunk.h"
 
 namespace jc {
@@ -81,7 +84,7 @@ public:
     void MoveAnimation(std::optional<int> x, std::optional<int> y, std::optional<int> width = {},
                        std::optional<int> height = {});
     void StopAnimation();
-    bool Playing() const { return animationDc_ != nullptr; }
+    bool Playing() const { return animationDc_.load() != nullptr; }
     // Frames drawn by the animation thread since the object was made.
     long FramesDrawn() const { return framesDrawn_; }
 
@@ -104,7 +107,7 @@ public:
     int Pressed() const { return pressed_; }
     int Hovering() const { return hovering_; }
     int SkinnedChildren() const { return skinnedChildren_; }
-    HDC BackBuffer() const { return backBuffer_; }
+    HDC BackBuffer() const { return backBuffer_.Dc(); }
     uintptr_t WindowProcAddress() const { return windowProcAddress_; }
     uintptr_t PlayFramesAddress() const { return playFramesAddress_; }
 
@@ -122,7 +125,7 @@ private:
     int pressed_ = 0;
     int needsRepaint_ = 0;
     MethodThunk windowProcThunk_;
-    HDC backBuffer_ = nullptr;
+    MemorySurface backBuffer_;  // the skin pixels under the host with the panel drawn over them
     HWND host_ = nullptr;
     int shape_ = 1, shadowSide_ = 5;
     uint32_t shadowColour_ = 0;
@@ -142,7 +145,9 @@ private:
     GdipGraphics animationGraphics_;
     GdipImage frame_;
     int frameX_ = 0, frameY_ = 0, frameWidth_ = 0, frameHeight_ = 0;
-    HDC volatile animationDc_ = nullptr;
+    // The host's DC while the animation plays: the animation thread draws on it until it is
+    // taken away.
+    std::atomic<HDC> animationDc_{nullptr};
     MethodThunk playFramesThunk_;
     std::vector<ImageItem> imageItems_;
     std::vector<TextItem> textItems_;
@@ -152,9 +157,9 @@ private:
     // and while the back buffer or the frame rectangle changes; the event cuts a frame's pause
     // short when the animation stops.
     CRITICAL_SECTION lock_;
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
-    volatile long framesDrawn_ = 0;
+    OwnedHandle thread_;
+    OwnedHandle stopEvent_;
+    std::atomic<long> framesDrawn_{0};
 };
 
 }  // namespace jc

@@ -4,17 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "skin/MemorySurface.h"
+
 namespace jc {
 
 struct SkinnedWindow;
 class GdipBitmap;
-
-// One surface handed out by ChildBackground and not yet released.
-struct ChildSurface {
-    void* dc = nullptr;          // HDC
-    void* bitmap = nullptr;      // HBITMAP
-    void* savedObject = nullptr; // what the DC held before
-};
 
 struct SkinGlobals {
     int firstLayoutPending = 0;
@@ -36,7 +31,8 @@ struct SkinGlobals {
     unsigned backgroundGeneration = 1;
 
     std::vector<std::unique_ptr<SkinnedWindow>> skinnedWindows;  // numbered from 1
-    std::vector<ChildSurface> childSurfaces;
+    // The surfaces handed out by ChildBackground and not yet released.
+    std::vector<MemorySurface> childSurfaces;
 };
 
 SkinGlobals& Skin();

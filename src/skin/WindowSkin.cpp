@@ -81,31 +81,10 @@ void ReleaseDecodedPictures() {
 }
 
 void ReleaseRecordSurfaces(SkinnedWindow& r) {
-    if (r.backBuffer) {
-        HDC dc = static_cast<HDC>(r.backBuffer);
-        SelectObject(dc, static_cast<HGDIOBJ>(r.backSavedObject));
-        DeleteObject(static_cast<HGDIOBJ>(r.backBitmap));
-        DeleteDC(dc);
-        r.backBuffer = r.backSavedObject = r.backBitmap = r.backBits = nullptr;
-    }
-    if (r.captionStrip) {
-        SelectObject(static_cast<HDC>(r.captionStrip), static_cast<HGDIOBJ>(r.captionSavedBitmap));
-        DeleteDC(static_cast<HDC>(r.captionStrip));
-        DeleteObject(static_cast<HGDIOBJ>(r.captionBitmap));
-        r.captionStrip = r.captionSavedBitmap = r.captionBitmap = nullptr;
-    }
-    if (r.statusSurface) {
-        SelectObject(static_cast<HDC>(r.statusSurface), static_cast<HGDIOBJ>(r.statusSavedBitmap));
-        DeleteDC(static_cast<HDC>(r.statusSurface));
-        DeleteObject(static_cast<HGDIOBJ>(r.statusBitmap));
-        r.statusSurface = r.statusSavedBitmap = r.statusBitmap = nullptr;
-    }
-    if (r.layerDc) {
-        SelectObject(static_cast<HDC>(r.layerDc), static_cast<HGDIOBJ>(r.layerSaved));
-        DeleteObject(static_cast<HGDIOBJ>(r.layerBitmap));
-        DeleteDC(static_cast<HDC>(r.layerDc));
-        r.layerDc = r.layerSaved = r.layerBitmap = nullptr;
-    }
+    r.backBuffer.Reset();
+    r.captionStrip.Reset();
+    r.statusSurface.Reset();
+    r.layer.Reset();
 }
 
 // ---------------------------------------------------------------- object

@@ -15,11 +15,6 @@
 namespace jc {
 
 namespace {
-intptr_t __stdcall WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    return self->WindowProc(hwnd, msg, wp, lp);
-}
-uint32_t __stdcall PlayFramesEntry(GifAnimator* self) { return self->PlayFrames(); }
-
 class Locked {
 public:
     explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
@@ -31,6 +26,23 @@ private:
     CRITICAL_SECTION& cs_;
 };
 }  // namespace
+
+intptr_t __stdcall GifAnimator::WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                                intptr_t lp) noexcept {
+    try {
+        return self->WindowProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        return self->CallPrevious(static_cast<HWND>(hwnd), msg, wp, lp);
+    }
+}
+
+uint32_t __stdcall GifAnimator::PlayFramesEntry(GifAnimator* self) noexcept {
+    try {
+        return self->PlayFrames();
+    } catch (...) {
+        return 0;
+    }
+}
 
 GifAnimator::GifAnimator() : needsRepaint_(1) {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);

@@ -112,6 +112,13 @@ public:
     uintptr_t PlayFramesAddress() const { return playFramesAddress_; }
 
 private:
+    // What the callbacks' code calls. No exception leaves them for the system's code: a message
+    // whose handling failed goes on to the host's previous procedure, and a failed animation
+    // thread ends.
+    static intptr_t __stdcall WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                              intptr_t lp) noexcept;
+    static uint32_t __stdcall PlayFramesEntry(GifAnimator* self) noexcept;
+
     void DrawingArea(int& x, int& y, int& w, int& h) const;
     void ComposeBase(GdipGraphics& g);
     void ShapePath(GdipGraphicsPath& path, float x, float y, float w, float h) const;

@@ -21,6 +21,12 @@ public:
     ToolTipBox& ToolTips() { return toolTips_; }
 
 private:
+    // What the callback's code calls. No exception leaves it for the system's code: a message
+    // whose handling failed goes on to the host's previous procedure.
+    static intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                              intptr_t lp) noexcept;
+    intptr_t CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+
     struct FadeState {
         int button = 0;
         int step = 0;

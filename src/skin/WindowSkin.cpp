@@ -12,13 +12,6 @@
 namespace jc {
 
 namespace {
-intptr_t __stdcall WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    return self->WindowProc(hwnd, msg, wp, lp);
-}
-intptr_t __stdcall ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) {
-    return self->ClickCaptionButton(n, button);
-}
-
 Bytes BlobBytes(const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); }
 
 CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image) {
@@ -88,6 +81,27 @@ void ReleaseRecordSurfaces(SkinnedWindow& r) {
 }
 
 // ---------------------------------------------------------------- object
+
+intptr_t __stdcall WindowSkin::WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                               intptr_t lp) noexcept {
+    try {
+        return self->WindowProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        // The window's previous procedure is kept in "Hw_hProc" for as long as it is skinned.
+        HWND w = static_cast<HWND>(hwnd);
+        if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc")))
+            return CallWindowProcW(previous, w, msg, wp, lp);
+        return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+intptr_t __stdcall WindowSkin::ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) noexcept {
+    try {
+        return self->ClickCaptionButton(n, button);
+    } catch (...) {
+        return 0;
+    }
+}
 
 WindowSkin::WindowSkin() {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);

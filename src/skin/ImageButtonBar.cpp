@@ -25,7 +25,7 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
 
 intptr_t ImageButtonBar::CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
     if (previousProc_)
-        return CallWindowProcW(reinterpret_cast<WNDPROC>(previousProc_), static_cast<HWND>(hwnd), msg, wparam, lparam);
+        return CallWindowProcW(previousProc_, static_cast<HWND>(hwnd), msg, wparam, lparam);
     return DefWindowProcW(static_cast<HWND>(hwnd), msg, wparam, lparam);
 }
 

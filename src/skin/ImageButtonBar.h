@@ -1,5 +1,7 @@
 // A bar of captioned image buttons drawn over a subclassed host window.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ private:
     std::vector<int> buttons_, rects_, separators_;
     ToolTipBox toolTips_;
     FadeState fadeIn_, fadeOut_;
-    void* previousProc_ = nullptr;
+    WNDPROC previousProc_ = nullptr;
     MethodThunk windowProcThunk_;
 };
 

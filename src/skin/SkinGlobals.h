@@ -1,5 +1,7 @@
 // The skin engine's program-wide options, shared background and tables.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,7 +20,7 @@ struct SkinGlobals {
     uint32_t skinColour = 0;  // 0x00BBGGRR
     int childStyleOption = 0;
     uint32_t defaultBackColour = 0;
-    void* appIcon = nullptr;  // HICON
+    HICON appIcon = nullptr;
     uintptr_t gdipToken = 0;
 
     int transparentChildren = 0;

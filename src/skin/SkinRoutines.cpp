@@ -364,7 +364,7 @@ bool CopyFromBackBuffer(SkinnedWindow* r, HWND v, const RECT& q, HDC dst, int dx
     RECT vr{};
     GetWindowRect(v, &vr);
     POINT origin{0, 0};
-    ClientToScreen(static_cast<HWND>(r->window), &origin);
+    ClientToScreen(r->window, &origin);
     return BitBlt(dst, dx, dy, q.right - q.left, q.bottom - q.top, r->backBuffer.Dc(),
                   vr.left - origin.x + q.left, vr.top - origin.y + q.top, SRCCOPY) != 0;
 }
@@ -471,7 +471,7 @@ HDC ChildBackground(HWND window, const RECT& q) {
     return dc;
 }
 
-bool ReleaseChildBackground(void* dc) {
+bool ReleaseChildBackground(HDC dc) {
     if (!dc) return false;
     auto& t = Skin().childSurfaces;
     for (size_t i = 0; i < t.size(); ++i) {

@@ -66,7 +66,7 @@ MemorySurface OwnedChildBackground(HWND window, const RECT& rect);
 // The same surface registered in the child-surface table, which owns it until
 // ReleaseChildBackground; 0 when the window lies in no skinned window.
 HDC ChildBackground(HWND window, const RECT& rect);
-bool ReleaseChildBackground(void* dc);
+bool ReleaseChildBackground(HDC dc);
 void InvalidateVisibleChildren(HWND window);
 // A bitmap of the control's client-area size: its skinned background under a white veil of the
 // overlay alpha. The caller owns it.

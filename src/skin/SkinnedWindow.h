@@ -1,5 +1,7 @@
 // The window skin's record of one skinned window, with its caption buttons and status items.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,12 +39,12 @@ struct StatusItem {
 };
 
 struct SkinnedWindow {
-    void* window = nullptr;  // HWND
+    HWND window = nullptr;
     int captionHeight = 25;
     int helpButton = 0, menuButton = 0;
     int hasMinimizeBox = 0, hasMaximizeBox = 0, hasCloseButton = 1;
     int showTitle = 1, captionGloss = 0;
-    void* previousProc = nullptr;
+    WNDPROC previousProc = nullptr;
     std::vector<uint8_t> ownImage;
     int ownImageMode = 0;
     uint32_t ownColour = 0;
@@ -65,7 +67,7 @@ struct SkinnedWindow {
     int hotChild = 0;
     int previousHotChild = 0;
     int hotKind = 0;
-    void* hotEditParent = nullptr;
+    HWND hotEditParent = nullptr;
     HandlerAddress helpHandler = 0, menuHandler = 0;
     ToolTipBox toolTips;
 

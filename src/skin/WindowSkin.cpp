@@ -114,7 +114,7 @@ WindowSkin::WindowSkin() {
 WindowSkin::~WindowSkin() {
     // The decoded pictures are GDI+ objects: they go before GDI+ does.
     ReleaseDecodedPictures();
-    if (Skin().appIcon) DestroyIcon(static_cast<HICON>(Skin().appIcon));
+    if (Skin().appIcon) DestroyIcon(Skin().appIcon);
     Skin().appIcon = nullptr;
     uintptr_t token = Skin().gdipToken;
     GdipShutdown(&token);
@@ -187,9 +187,9 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     RunControlInstallers(n, window);
     r.needsRender = 1;
 
-    r.previousProc = reinterpret_cast<void*>(
+    r.previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, static_cast<LONG_PTR>(windowProcThunk_.Address())));
-    SetPropW(window, L"Hw_hProc", static_cast<HANDLE>(r.previousProc));
+    SetPropW(window, L"Hw_hProc", reinterpret_cast<HANDLE>(r.previousProc));
     SetPropW(window, L"Hw_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
 }
 
@@ -262,14 +262,14 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
 
     for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
         SkinnedWindow& r = *s.skinnedWindows[i];
-        HWND w = static_cast<HWND>(r.window);
+        HWND w = r.window;
         if (!IsWindowVisible(w)) continue;
         Render(static_cast<int>(i) + 1, nullptr, false);
         InvalidateRect(w, nullptr, FALSE);
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
         for (const HeaderSkin& h : r.headers)
-            if (h.window) InvalidateRect(static_cast<HWND>(h.window), nullptr, FALSE);
+            if (h.window) InvalidateRect(h.window, nullptr, FALSE);
     }
 }
 
@@ -285,9 +285,9 @@ void WindowSkin::LayoutDockedChildren(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     RECT c{};
-    GetClientRect(static_cast<HWND>(r->window), &c);
+    GetClientRect(r->window, &c);
     for (const DockedChild& d : r->dockedChildren)
-        MoveWindow(static_cast<HWND>(d.window), 2, d.top, c.right - 4, c.bottom - d.top - r->statusHeight - 3, TRUE);
+        MoveWindow(d.window, 2, d.top, c.right - 4, c.bottom - d.top - r->statusHeight - 3, TRUE);
 }
 
 void WindowSkin::SetControlTextColour(HWND control, uint32_t colour) {
@@ -357,7 +357,7 @@ void WindowSkin::RemoveRecord(HWND w) {
         SkinnedWindow& r = *t[i];
         for (const EditBoxSkin& e : r.editBoxes) {
             if (!e.window) continue;
-            HWND edit = static_cast<HWND>(e.window);
+            HWND edit = e.window;
             if (HANDLE h = GetPropW(edit, L"Kj_wtjb")) DeleteObject(h);
             if (HANDLE h = GetPropW(edit, L"Kj_dxjb")) DeleteObject(h);
         }
@@ -370,10 +370,10 @@ void WindowSkin::RemoveRecord(HWND w) {
     for (size_t j = 0; j < t.size(); ++j) {
         SkinnedWindow& r = *t[j];
         HANDLE number = reinterpret_cast<HANDLE>(static_cast<intptr_t>(j + 1));
-        SetPropW(static_cast<HWND>(r.window), L"Hw_lbID", number);
+        SetPropW(r.window, L"Hw_lbID", number);
         auto renumber = [number](const auto& list) {
             for (const auto& c : list)
-                if (c.window) SetPropW(static_cast<HWND>(c.window), L"Hw_FuID", number);
+                if (c.window) SetPropW(c.window, L"Hw_FuID", number);
         };
         renumber(r.listControls);
         renumber(r.pushButtons);
@@ -385,7 +385,7 @@ void WindowSkin::RemoveRecord(HWND w) {
         renumber(r.progressBars);
         renumber(r.panels);
         for (const ColourPanelSkin& p : r.colourPanels)
-            if (p.window) SetPropW(static_cast<HWND>(p.window), L"Kj_FuID", number);
+            if (p.window) SetPropW(p.window, L"Kj_FuID", number);
     }
 }
 

@@ -40,8 +40,7 @@ PressContext PressAt(const SkinnedWindow& r, LPARAM position, const RECT& client
 }  // namespace
 
 intptr_t WindowSkin::CallPrevious(SkinnedWindow* r, HWND w, unsigned msg, uintptr_t wp, intptr_t lp) {
-    WNDPROC prev = r ? reinterpret_cast<WNDPROC>(r->previousProc)
-                     : reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc"));
+    WNDPROC prev = r ? r->previousProc : reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc"));
     if (prev) return CallWindowProcW(prev, w, msg, wp, lp);
     return DefWindowProcW(w, msg, wp, lp);
 }
@@ -228,7 +227,7 @@ void WindowSkin::OnNotify(const NMHDR& header) {
 }
 
 LRESULT WindowSkin::OnNcDestroy(SkinnedWindow* r, HWND w, WPARAM wp, LPARAM lp) {
-    const WNDPROC prev = reinterpret_cast<WNDPROC>(r->previousProc);
+    const WNDPROC prev = r->previousProc;
     RemoveRecord(w);
     KillTimer(w, reinterpret_cast<UINT_PTR>(w));
     RemovePropW(w, L"Hw_lbID");
@@ -354,7 +353,7 @@ void WindowSkin::OnTimer(int n, HWND w) {
 intptr_t WindowSkin::ClickCaptionButton(intptr_t n, intptr_t i) {
     SkinnedWindow* r = Record(static_cast<int>(n));
     if (!r || i < 1 || i > static_cast<intptr_t>(r->captionButtons.size())) return 0;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const CaptionButton& b = r->captionButtons[i - 1];
     switch (b.kind) {
         case kKindClose:
@@ -411,7 +410,7 @@ int WindowSkin::HitTestCaptionButtons(int n, int x, int y) {
 void WindowSkin::LayoutCaptionButtons(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     if (w) {
         RECT c{};
         GetClientRect(w, &c);
@@ -431,7 +430,7 @@ void WindowSkin::LayoutCaptionButtons(int n) {
 void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const PressDecision d = DecidePress(PressAt(*r, position, client, frameBorder_));
     if (d.action == PressAction::Resize) {
         r->needsRender = 1;

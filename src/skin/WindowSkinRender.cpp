@@ -32,7 +32,7 @@ WindowSkin::FrameAllocator g_allocateFrame = SystemFrame;
 
 RECT ClientOf(const SkinnedWindow& r) {
     RECT c{};
-    GetClientRect(static_cast<HWND>(r.window), &c);
+    GetClientRect(r.window, &c);
     return c;
 }
 
@@ -71,7 +71,7 @@ struct BackGraphics {
 
 // Copies a rectangle of the back buffer onto the window.
 void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
-    HWND win = static_cast<HWND>(r.window);
+    HWND win = r.window;
     HDC dc = GetDC(win);
     BitBlt(dc, x, y, w, h, r.backBuffer.Dc(), x, y, SRCCOPY);
     ReleaseDC(win, dc);
@@ -109,7 +109,7 @@ void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float 
 void WindowSkin::Render(int n, HDC dc, bool present) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const RECT c = ClientOf(*r);
     const int W = c.right, H = c.bottom;
     if (W <= 0 || H <= 0) return;
@@ -200,10 +200,10 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
 void WindowSkin::RepaintSkinnedChildren(int n) {
     SkinnedWindow* r = Record(n);
     if (!r || Skin().firstLayoutPending) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     auto invalidate = [w](const auto& list, BOOL erase, bool children) {
         for (const auto& c : list) {
-            HWND h = static_cast<HWND>(c.window);
+            HWND h = c.window;
             if (!h || GetParent(h) != w) continue;
             InvalidateRect(h, nullptr, erase);
             if (children) InvalidateVisibleChildren(h);
@@ -221,7 +221,7 @@ void WindowSkin::RepaintSkinnedChildren(int n) {
 void WindowSkin::Present(int n, HDC dc) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const bool own = dc == nullptr;
     HDC target = ClippedWindowDC(w, dc);
     if (r->backBuffer) {
@@ -447,7 +447,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     }
     g->Flush();
     if (Skin().appIcon)
-        DrawIconEx(r->backBuffer.Dc(), b + 6, b + 2, static_cast<HICON>(Skin().appIcon), 17, 17, 0,
+        DrawIconEx(r->backBuffer.Dc(), b + 6, b + 2, Skin().appIcon, 17, 17, 0,
                    nullptr, DI_NORMAL);
     GdiFlush();
     std::string title;
@@ -455,7 +455,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
         title = *text;
     } else {
         wchar_t buf[512] = {};
-        const int len = GetWindowTextW(static_cast<HWND>(r->window), buf, 512);
+        const int len = GetWindowTextW(r->window, buf, 512);
         title = Gbk(buf, len > 0 ? static_cast<size_t>(len) : 0);
     }
     title = OneLineTitle(title);

@@ -7,6 +7,7 @@
 #include "base/SkinGeometry.h"
 #include "gdip/Gdip.h"
 #include "skin/ControlSkins.h"
+#include "skin/DecodedPicture.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -51,6 +52,7 @@ GifAnimator::GifAnimator() : needsRepaint_(1) {
     playFramesAddress_ = playFramesThunk_.Address();
     InitializeCriticalSection(&lock_);
     stopEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Skin().pictureHolders.emplace_back(this, [this] { ReleaseDecodedPictures(); });
 }
 
 GifAnimator::~GifAnimator() {
@@ -60,8 +62,16 @@ GifAnimator::~GifAnimator() {
         GetWindowLongPtrW(host_, GWLP_WNDPROC) == static_cast<LONG_PTR>(windowProcAddress_))
         SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
     ClearContent();
+    auto& holders = Skin().pictureHolders;
+    holders.erase(std::remove_if(holders.begin(), holders.end(), [this](const auto& h) { return h.first == this; }),
+                  holders.end());
     stopEvent_.Reset();
     DeleteCriticalSection(&lock_);
+}
+
+void GifAnimator::ReleaseDecodedPictures() {
+    decodedPicture_.reset();
+    for (auto& d : decodedItems_) d.reset();
 }
 
 // ---------------------------------------------------------------- host
@@ -80,6 +90,7 @@ void GifAnimator::Attach(HWND host, const AttachOptions& o) {
     border_ = o.border;
     ruleColour_ = o.ruleColour;
     picture_ = o.picture;
+    decodedPicture_.reset();
     pictureMode_ = o.pictureMode;
     shadowColour_ = 0;
     shadowAlpha_ = 255;
@@ -212,6 +223,7 @@ void GifAnimator::SetBorder(uint32_t colour, std::optional<int> alpha) {
 
 void GifAnimator::SetPicture(const std::vector<uint8_t>& bytes, int mode) {
     picture_ = bytes;
+    decodedPicture_.reset();
     pictureMode_ = mode;
     Refresh();
 }
@@ -230,7 +242,9 @@ void GifAnimator::ClearContent() {
         }
     }
     picture_.clear();
+    decodedPicture_.reset();
     imageItems_.clear();
+    decodedItems_.clear();
     textItems_.clear();
 }
 
@@ -302,8 +316,9 @@ void GifAnimator::DrawShadow(GdipGraphics& g, int side) {
 }
 
 void GifAnimator::DrawPicture(GdipGraphics& g, int ax, int ay, int aw, int ah) {
-    GdipImage picture;
-    if (!picture.LoadFromBytes(picture_)) return;  // undecodable: no picture
+    GdipImage* decoded = DecodeOnce(decodedPicture_, picture_);
+    if (!decoded) return;  // undecodable: no picture
+    GdipImage& picture = *decoded;
     const int pw = static_cast<int>(picture.GetImageWidth()), ph = static_cast<int>(picture.GetImageHeight());
     switch (pictureMode_) {
     case 1:
@@ -478,16 +493,17 @@ int GifAnimator::AddImageItem(const std::vector<uint8_t>& bytes, int x, int y, s
                               std::optional<int> height, bool drawNow) {
     if (bytes.empty()) return 0;
     ImageItem item{bytes, x, y, 0, 0};
+    std::shared_ptr<GdipImage> decoded;
     if (!width || !height) {
-        GdipImage image;
-        if (image.LoadFromBytes(bytes)) {
-            item.width = static_cast<int>(image.GetImageWidth());
-            item.height = static_cast<int>(image.GetImageHeight());
+        if (GdipImage* image = DecodeOnce(decoded, bytes)) {
+            item.width = static_cast<int>(image->GetImageWidth());
+            item.height = static_cast<int>(image->GetImageHeight());
         }
     }
     if (width) item.width = *width;
     if (height) item.height = *height;
     imageItems_.push_back(item);
+    decodedItems_.push_back(std::move(decoded));
     const int index = ImageItemCount();
     if (drawNow) DrawImageItem(index, nullptr, false);
     return index;
@@ -497,6 +513,8 @@ bool GifAnimator::UpdateImageItem(int index, const ImageItem& item, bool redraw)
     if (index < 1 || index > ImageItemCount()) return false;
     const ImageItem old = imageItems_[static_cast<size_t>(index - 1)];
     imageItems_[static_cast<size_t>(index - 1)] = item;
+    // A moved item keeps its decoded picture.
+    if (item.bytes != old.bytes) decodedItems_[static_cast<size_t>(index - 1)].reset();
     if (redraw) {
         // A moved or shrunk item leaves the panel behind at its old place.
         RepaintRect(old.x, old.y, old.width, old.height);
@@ -523,8 +541,8 @@ void GifAnimator::DrawImageItem(int index, GdipGraphics* g, bool intoExisting) {
         g = &own;
     }
     if (!g) return;
-    GdipImage image;
-    if (image.LoadFromBytes(it.bytes)) g->DrawImageRectI(image, it.x, it.y, it.width, it.height);
+    if (GdipImage* image = DecodeOnce(decodedItems_[static_cast<size_t>(index - 1)], it.bytes))
+        g->DrawImageRectI(*image, it.x, it.y, it.width, it.height);
     if (!intoExisting) {
         own.DeleteGraphics();
         ItemEnd(it.x, it.y, it.width, it.height);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +127,8 @@ private:
     void DrawRules(GdipGraphics& g, int w, int h);
     void StrokeBorder(GdipGraphics& g, int ax, int ay, int aw, int ah);
     void ItemEnd(int x, int y, int w, int h);
+    // Drops the decoded pictures (GDI+ objects): they go before GDI+ does.
+    void ReleaseDecodedPictures();
     intptr_t CallPrevious(HWND w, unsigned msg, uintptr_t wp, intptr_t lp);
 
     WNDPROC previousProc_ = nullptr;
@@ -143,6 +146,9 @@ private:
     uint32_t ruleColour_ = 0;
     std::vector<uint8_t> picture_;
     int pictureMode_ = 0;
+    // The picture and the image items decoded once, kept until they change (one slot per item).
+    std::shared_ptr<GdipImage> decodedPicture_;
+    std::vector<std::shared_ptr<GdipImage>> decodedItems_;
     int skinnedChildren_ = 0;
     int gradientMode_ = 0;
     uint32_t gradientColour1_ = 0xFFFFFF, gradientColour2_ = 0xFFFFFF;

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "skin/MemorySurface.h"
@@ -33,6 +35,9 @@ struct SkinGlobals {
     unsigned backgroundGeneration = 1;
 
     std::vector<std::unique_ptr<SkinnedWindow>> skinnedWindows;  // numbered from 1
+    // Objects outside the records that keep decoded pictures (the GIF animators), each with the
+    // routine that drops them: ReleaseDecodedPictures calls it before GDI+ shuts down.
+    std::vector<std::pair<const void*, std::function<void()>>> pictureHolders;
     // The surfaces handed out by ChildBackground and not yet released.
     std::vector<MemorySurface> childSurfaces;
 };

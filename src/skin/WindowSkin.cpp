@@ -71,6 +71,7 @@ void ReleaseDecodedPictures() {
             b.decodedSecond.reset();
         }
     }
+    for (const auto& holder : s.pictureHolders) holder.second();
 }
 
 void ReleaseRecordSurfaces(SkinnedWindow& r) {

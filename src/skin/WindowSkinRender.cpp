@@ -12,6 +12,7 @@
 #include "gdip/GdipGraphicsPath.h"
 #include "gdip/GdipPen.h"
 #include "gdip/GdipStringFormat.h"
+#include "skin/DecodedPicture.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
@@ -34,17 +35,6 @@ RECT ClientOf(const SkinnedWindow& r) {
     RECT c{};
     GetClientRect(r.window, &c);
     return c;
-}
-
-// A picture decoded once; later calls give the same bitmap until the cache is reset.
-GdipBitmap* Decoded(std::shared_ptr<GdipBitmap>& cache, const std::vector<uint8_t>& bytes) {
-    if (!cache) {
-        if (bytes.empty()) return nullptr;
-        auto b = std::make_shared<GdipBitmap>();
-        if (!b->LoadFromBytes(bytes)) return nullptr;
-        cache = std::move(b);
-    }
-    return cache.get();
 }
 
 // (Re)makes a memory surface of w x h holding the pixels of the back buffer at (sx, sy).
@@ -249,7 +239,8 @@ void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
     g.FillPath(base, path);
 
-    GdipBitmap* image = own ? Decoded(r->decodedOwnImage, r->ownImage) : Decoded(s.decodedBackground, s.backgroundImage);
+    GdipBitmap* image =
+        own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
     if (image) {
         const int mode = own ? r->ownImageMode : s.backgroundMode;
         const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());
@@ -352,7 +343,8 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
                 fh = static_cast<float>(h);
     auto imageOf = [&](CaptionButton& button) {
         const bool second = button.kind == kKindMaximize && r->maximised && !button.secondImage.empty();
-        return second ? Decoded(button.decodedSecond, button.secondImage) : Decoded(button.decoded, button.image);
+        return second ? DecodeOnce(button.decodedSecond, button.secondImage)
+                      : DecodeOnce(button.decoded, button.image);
     };
 
     if (pressed) {

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "GdiCount.h"
 #include "SkinTestSupport.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
+#include "support/GdiCounts.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"
 
@@ -628,7 +628,7 @@ TEST_F(SkinTest, AFrameTooBigToAllocateIsSkippedAndTheWindowRendersAgainAfterwar
     HWND w = Window(400, 300, 0);
     SkinnedWindow& r = Skinned(w);
     const Pixels normal = Grab(w);
-    const int gdi = GdiObjectCount();
+    const unsigned gdi = GdiObjectCount();
 
     // The resize marks the window for a full render; its paint runs it.
     SetWindowPos(w, nullptr, 0, 0, kHugeWindow, kHugeWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -681,7 +681,7 @@ TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
     HWND w = Window(600, 400);
     Skinned(w);
     const int n = FindSkinnedWindow(w);
-    const int before = GdiObjectCount();
+    const unsigned before = GdiObjectCount();
     for (int i = 0; i < 30; ++i) {
         g_skin->Render(n, nullptr, true);
         g_skin->PaintCaptionButton(n, 1 + i % 3, nullptr, false, 30 * (i % 9));

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "gdip/GdiCounts.h"
+#include "support/GdiCounts.h"
 #include "gdip/GdipCycle.h"
 
 using namespace jc;

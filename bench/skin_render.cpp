@@ -10,7 +10,7 @@
 #include "assets/Embedded.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
-#include "skin/GdiCount.h"
+#include "support/GdiCounts.h"
 #include "skin/SkinGlobals.h"
 #include "skin/WindowSkin.h"
 
@@ -69,7 +69,7 @@ int main() {
     for (int i = 0; i < steps; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
     const double fade = (Now() - t0) / steps;
     HDC dc = GetDC(w);
-    HDC back = static_cast<HDC>(RecordOf(w)->backBuffer);
+    HDC back = RecordOf(w)->backBuffer.Dc();
     t0 = Now();
     for (int i = 0; i < blits; ++i) BitBlt(dc, 0, 0, 1058, 751, back, 0, 0, SRCCOPY);
     GdiFlush();
@@ -87,15 +87,15 @@ int main() {
     std::printf("fade_step_per_render %.4f ratio\n", fade / render);
 
     Pump();
-    const int gdiBefore = test::GdiObjectCount();
+    const unsigned gdiBefore = test::GdiObjectCount();
     const size_t privBefore = PrivateBytes();
     for (int i = 0; i < 1000; ++i) skin->Render(n, nullptr, true);
     for (int i = 0; i < 10000; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (i % 9));
     Pump();
-    const int gdiAfter = test::GdiObjectCount();
+    const unsigned gdiAfter = test::GdiObjectCount();
     const size_t privAfter = PrivateBytes();
-    std::printf("gdi_objects_before %d count\n", gdiBefore);
-    std::printf("gdi_objects_after %d count\n", gdiAfter);
+    std::printf("gdi_objects_before %u count\n", gdiBefore);
+    std::printf("gdi_objects_after %u count\n", gdiAfter);
     std::printf("private_bytes_before %zu bytes\n", privBefore);
     std::printf("private_bytes_after %zu bytes\n", privAfter);
 

@@ -39,7 +39,7 @@ void InstallCheckAndRadioButtons(int n, HWND parent) {
         e.ownerWindow = parent;
         ReadButtonFont(c, e);
         const int l = AddToControlList(r->pushButtons, std::move(e));
-        void* old = SubclassControl(c, ButtonProc, n, l);
+        const WNDPROC old = SubclassControl(c, ButtonProc, n, l);
         r->pushButtons[static_cast<size_t>(l) - 1].previousProc = old;
     });
 }

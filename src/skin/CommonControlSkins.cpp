@@ -62,7 +62,7 @@ void RegisterHeader(int n, HWND header, HWND listView) {
     h.window = header;
     h.buttons = (GetWindowLongPtrW(header, GWL_STYLE) & HDS_BUTTONS) ? 1 : 0;
     if (listView) ReadControlFont(listView, h.fontName, h.fontSize, h.fontStyle);
-    h.imageList = reinterpret_cast<void*>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+    h.imageList = reinterpret_cast<HIMAGELIST>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
     const int l = AddToControlList(r->headers, std::move(h));
     r->headers[static_cast<size_t>(l) - 1].previousProc = SubclassControl(header, HeaderProc, n, l);
 }
@@ -166,7 +166,7 @@ LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void PaintTrackBar(int n, int l) {
     TrackBarSkin* t = EntryOf(&SkinnedWindow::trackBars, n, l);
     if (!t) return;
-    HWND w = static_cast<HWND>(t->window);
+    HWND w = t->window;
     const SIZE size = WindowSize(w);
     const float W = static_cast<float>(size.cx), H = static_cast<float>(size.cy);
     HDC s = ChildBackground(w, RECT{0, 0, size.cx, size.cy});
@@ -286,7 +286,7 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void PaintProgressBar(int n, int l, HDC dc) {
     ProgressSkin* pr = EntryOf(&SkinnedWindow::progressBars, n, l);
     if (!pr) return;
-    HWND w = static_cast<HWND>(pr->window);
+    HWND w = pr->window;
     const SIZE size = WindowSize(w);
     const float W = static_cast<float>(size.cx), H = static_cast<float>(size.cy);
     HDC s = ChildBackground(w, RECT{0, 0, size.cx, size.cy});
@@ -391,7 +391,7 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void PaintUpDown(int n, int l, std::optional<int> hot, std::optional<int> pressed, std::optional<LPARAM> position) {
     UpDownSkin* u = EntryOf(&SkinnedWindow::upDowns, n, l);
     if (!u) return;
-    HWND w = static_cast<HWND>(u->window);
+    HWND w = u->window;
     const bool horizontal = u->horizontal != 0;
     const bool isHot = hot.value_or(u->hot) != 0, isPressed = pressed.value_or(u->pressed) != 0;
     // Without a pointer position the part is the one the pointer was last seen over.
@@ -518,7 +518,7 @@ LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         // destroys itself (or the application owns when it is shared): only a header's own list
         // is destroyed here.
         if (h->imageList && ClassNameOf(GetParent(w)) != "SysListView32")
-            ImageList_Destroy(static_cast<HIMAGELIST>(h->imageList));
+            ImageList_Destroy(h->imageList);
         h->imageList = nullptr;
         break;
     default:
@@ -530,7 +530,7 @@ LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pressedItem, HDC dc) {
     HeaderSkin* h = EntryOf(&SkinnedWindow::headers, n, l);
     if (!h) return;
-    HWND w = static_cast<HWND>(h->window);
+    HWND w = h->window;
     const int hot = hotItem.value_or(h->hotItem), pressed = pressedItem.value_or(h->pressedItem);
     HWND parent = GetParent(w);
     const bool inListView = ClassNameOf(parent) == "SysListView32";
@@ -585,7 +585,7 @@ void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pr
             GdipBitmap icon;
             HICON hicon = nullptr;
             if ((item.fmt & HDF_IMAGE) && h->imageList) {
-                hicon = ImageList_GetIcon(static_cast<HIMAGELIST>(h->imageList), item.iImage, ILD_TRANSPARENT);
+                hicon = ImageList_GetIcon(h->imageList, item.iImage, ILD_TRANSPARENT);
                 if (hicon && icon.CreateFromHICON(hicon)) {
                     iw = static_cast<float>(icon.GetImageWidth());
                     ih = static_cast<float>(icon.GetImageHeight());

@@ -2,6 +2,9 @@
 // kind. Every list starts with one empty entry (window 0); a control's list number is its
 // place in its list, from 1.
 #pragma once
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +42,13 @@ enum : unsigned {
 };
 
 struct DockedChild {
-    void* window = nullptr;
+    HWND window = nullptr;
     int top = 0;
 };
 
 struct PushButtonSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int kind = kPlainButton;
     std::vector<uint8_t> normalImage, hotImage, pressedImage, disabledImage;
     int layout = 0;    // image button: 0 picture above the text, other: picture left of it
@@ -54,7 +57,7 @@ struct PushButtonSkin {
     int focused = 0;
     int reserved = 0;
     int checked = 0;
-    void* ownerWindow = nullptr;  // the skinned window or panel that was searched
+    HWND ownerWindow = nullptr;  // the skinned window or panel that was searched
     ToolTipBox toolTips;
     std::string fontName = "宋体";
     int fontSize = 12;
@@ -62,26 +65,26 @@ struct PushButtonSkin {
 };
 
 struct EditBoxSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int hot = 0, focused = 0, pressed = 0;
 };
 
 struct ComboSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int hot = 0, focused = 0;
 };
 
 struct ListControlSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int focused = 0, hot = 0, arrowKey = 0;
 };
 
 struct TrackBarSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int vertical = 0;
     int tickMode = 1;  // 3 no ticks, 0 top, 2 both, 1 otherwise
     int hot = 0;
@@ -89,14 +92,14 @@ struct TrackBarSkin {
 };
 
 struct ProgressSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int vertical = 0;
 };
 
 struct UpDownSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int hot = 0;
     int hotPart = 0;  // 0 first button, 1 second
     int pressed = 0;
@@ -105,23 +108,23 @@ struct UpDownSkin {
 };
 
 struct HeaderSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     int hot = 0, hotItem = 0, lastPaintedHot = 0;
     int buttons = 0;  // HDS_BUTTONS
     int pressedItem = 0, pressed = 0;
     std::string fontName = "宋体";
     int fontStyle = 0;
     int fontSize = 12;
-    void* imageList = nullptr;  // HIMAGELIST, destroyed with the header
+    HIMAGELIST imageList = nullptr;  // destroyed with the header
 };
 
 struct PanelSkin {
-    void* window = nullptr;
+    HWND window = nullptr;
     uint32_t veilColour = 0;  // 0: no veil
     int veilAlpha = 255;
     int option = 0;
-    void* previousProc = nullptr;
+    WNDPROC previousProc = nullptr;
     int needsRender = 1;
     int groupBox = 0;
     int style = 1;  // 0: the panel keeps its own painting
@@ -132,8 +135,8 @@ struct PanelSkin {
 };
 
 struct ColourPanelSkin {
-    void* window = nullptr;
-    void* previousProc = nullptr;
+    HWND window = nullptr;
+    WNDPROC previousProc = nullptr;
     uint32_t colour = 0;  // key colour: the panel's own back colour
 };
 
@@ -156,7 +159,7 @@ int AddToControlList(std::vector<T>& list, T entry) {
 
 // The list number of window in list, 0 when it is not listed.
 template <class T>
-int FindInControlList(const std::vector<T>& list, const void* window) {
+int FindInControlList(const std::vector<T>& list, HWND window) {
     if (!window) return 0;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].window == window) return static_cast<int>(i) + 1;

@@ -31,11 +31,12 @@ LRESULT CallOldProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-void* SubclassControl(HWND control, WNDPROC proc, int n, int l) {
+WNDPROC SubclassControl(HWND control, WNDPROC proc, int n, int l) {
     SetPropW(control, L"Hw_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(l)));
     SetPropW(control, L"Hw_FuID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
-    void* old = reinterpret_cast<void*>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
-    SetPropW(control, L"Hw_hProc", static_cast<HANDLE>(old));
+    const auto old =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    SetPropW(control, L"Hw_hProc", reinterpret_cast<HANDLE>(old));
     return old;
 }
 
@@ -73,7 +74,7 @@ bool ReadControlFont(HWND w, std::string& name, int& size, int& style) {
     return ok;
 }
 
-bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, void* editParent) {
+bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, HWND editParent) {
     TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, control, 0};
     TrackMouseEvent(&t);
     r.hotChild = l;
@@ -81,7 +82,7 @@ bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, void* editPa
     return kind == kHotEdit && r.hotEditParent != editParent;
 }
 
-void HotTrackPainted(SkinnedWindow& r, int l, int kind, void* editParent) {
+void HotTrackPainted(SkinnedWindow& r, int l, int kind, HWND editParent) {
     r.previousHotChild = l;
     r.hotKind = kind;
     if (kind == kHotEdit) r.hotEditParent = editParent;

@@ -84,8 +84,8 @@ void PaintHeader(int n, int l, std::optional<int> hotItem = {}, std::optional<in
 // Hot tracking shared by the control procedures: asks for a leave notification and records
 // the control under the pointer; true when its hot look must be painted now (it did not draw
 // it last). markPainted records that it has.
-bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, void* editParent = nullptr);
-void HotTrackPainted(SkinnedWindow& r, int l, int kind, void* editParent = nullptr);
+bool HotTrackEnter(SkinnedWindow& r, HWND control, int l, int kind, HWND editParent = nullptr);
+void HotTrackPainted(SkinnedWindow& r, int l, int kind, HWND editParent = nullptr);
 
 // N and L of a skinned control from its properties (0 when missing).
 int ControlRecordNumber(HWND control);
@@ -95,7 +95,7 @@ int ControlListNumber(HWND control);
 LRESULT CallOldProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 // Subclasses control with proc and sets "Hw_lbID" = l, "Hw_FuID" = n, "Hw_hProc"; the
 // previous procedure.
-void* SubclassControl(HWND control, WNDPROC proc, int n, int l);
+WNDPROC SubclassControl(HWND control, WNDPROC proc, int n, int l);
 
 // Calls visit for every direct child of parent of the class; the next child is found before
 // visit runs, so whatever visit does cannot make the walk skip one.

@@ -350,7 +350,7 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
     SkinnedWindow* r = Record(n);
     ComboSkin* c = r ? ControlEntry(r->comboEdits, l) : nullptr;
     if (!c || !c->window) return;
-    HWND combo = static_cast<HWND>(c->window);
+    HWND combo = c->window;
     const bool hot = hotArg.value_or(c->hot) != 0;
     const bool focused = focusedArg.value_or(c->focused) != 0;
     const LONG_PTR style = GetWindowLongPtrW(combo, GWL_STYLE);
@@ -485,7 +485,7 @@ void PaintListFrame(int n, int l, std::optional<int> focusedArg, std::optional<i
     SkinnedWindow* r = Record(n);
     ListControlSkin* e = r ? ControlEntry(r->listControls, l) : nullptr;
     if (!e || !e->window) return;
-    HWND list = static_cast<HWND>(e->window);
+    HWND list = e->window;
     const bool focused = focusedArg.value_or(e->focused) != 0;
     const bool ringed = ringArg.value_or(e->hot) != 0;
     // A drop-down list or a list without a border keeps its own look.

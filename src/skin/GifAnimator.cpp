@@ -7,6 +7,7 @@
 #include "base/SkinGeometry.h"
 #include "gdip/Gdip.h"
 #include "skin/ControlSkins.h"
+#include "skin/DecodedPicture.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -15,11 +16,6 @@
 namespace jc {
 
 namespace {
-intptr_t __stdcall WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    return self->WindowProc(hwnd, msg, wp, lp);
-}
-uint32_t __stdcall PlayFramesEntry(GifAnimator* self) { return self->PlayFrames(); }
-
 class Locked {
 public:
     explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
@@ -32,13 +28,31 @@ private:
 };
 }  // namespace
 
+intptr_t __stdcall GifAnimator::WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                                intptr_t lp) noexcept {
+    try {
+        return self->WindowProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        return self->CallPrevious(static_cast<HWND>(hwnd), msg, wp, lp);
+    }
+}
+
+uint32_t __stdcall GifAnimator::PlayFramesEntry(GifAnimator* self) noexcept {
+    try {
+        return self->PlayFrames();
+    } catch (...) {
+        return 0;
+    }
+}
+
 GifAnimator::GifAnimator() : needsRepaint_(1) {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);
     windowProcAddress_ = windowProcThunk_.Address();
     playFramesThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&PlayFramesEntry), 0);
     playFramesAddress_ = playFramesThunk_.Address();
     InitializeCriticalSection(&lock_);
-    stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stopEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Skin().pictureHolders.emplace_back(this, [this] { ReleaseDecodedPictures(); });
 }
 
 GifAnimator::~GifAnimator() {
@@ -48,8 +62,16 @@ GifAnimator::~GifAnimator() {
         GetWindowLongPtrW(host_, GWLP_WNDPROC) == static_cast<LONG_PTR>(windowProcAddress_))
         SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
     ClearContent();
-    if (stopEvent_) CloseHandle(stopEvent_);
+    auto& holders = Skin().pictureHolders;
+    holders.erase(std::remove_if(holders.begin(), holders.end(), [this](const auto& h) { return h.first == this; }),
+                  holders.end());
+    stopEvent_.Reset();
     DeleteCriticalSection(&lock_);
+}
+
+void GifAnimator::ReleaseDecodedPictures() {
+    decodedPicture_.reset();
+    for (auto& d : decodedItems_) d.reset();
 }
 
 // ---------------------------------------------------------------- host
@@ -68,6 +90,7 @@ void GifAnimator::Attach(HWND host, const AttachOptions& o) {
     border_ = o.border;
     ruleColour_ = o.ruleColour;
     picture_ = o.picture;
+    decodedPicture_.reset();
     pictureMode_ = o.pictureMode;
     shadowColour_ = 0;
     shadowAlpha_ = 255;
@@ -200,6 +223,7 @@ void GifAnimator::SetBorder(uint32_t colour, std::optional<int> alpha) {
 
 void GifAnimator::SetPicture(const std::vector<uint8_t>& bytes, int mode) {
     picture_ = bytes;
+    decodedPicture_.reset();
     pictureMode_ = mode;
     Refresh();
 }
@@ -213,13 +237,14 @@ void GifAnimator::ClearContent() {
     {
         Locked l(lock_);
         if (backBuffer_) {
-            ReleaseChildBackground(backBuffer_);
-            backBuffer_ = nullptr;
+            backBuffer_.Reset();
             if (host_ && IsWindow(host_)) RemovePropW(host_, L"Wxk_Cj");
         }
     }
     picture_.clear();
+    decodedPicture_.reset();
     imageItems_.clear();
+    decodedItems_.clear();
     textItems_.clear();
 }
 
@@ -291,8 +316,9 @@ void GifAnimator::DrawShadow(GdipGraphics& g, int side) {
 }
 
 void GifAnimator::DrawPicture(GdipGraphics& g, int ax, int ay, int aw, int ah) {
-    GdipImage picture;
-    if (!picture.LoadFromBytes(picture_)) return;  // undecodable: no picture
+    GdipImage* decoded = DecodeOnce(decodedPicture_, picture_);
+    if (!decoded) return;  // undecodable: no picture
+    GdipImage& picture = *decoded;
     const int pw = static_cast<int>(picture.GetImageWidth()), ph = static_cast<int>(picture.GetImageHeight());
     switch (pictureMode_) {
     case 1:
@@ -404,13 +430,13 @@ void GifAnimator::RepaintAll(HDC dc) {
     RECT rc{};
     GetClientRect(host_, &rc);
     Locked l(lock_);
-    if (backBuffer_) ReleaseChildBackground(backBuffer_);
-    backBuffer_ = ChildBackground(host_, rc);
-    SetPropW(host_, L"Wxk_Cj", backBuffer_);
+    backBuffer_.Reset();
+    backBuffer_ = OwnedChildBackground(host_, rc);
+    SetPropW(host_, L"Wxk_Cj", backBuffer_.Dc());
     if (!backBuffer_) return;  // the host lies in no skinned window: nothing to draw on
     {
         GdipGraphics g;
-        if (g.CreateFromHDC(backBuffer_)) {
+        if (g.CreateFromHDC(backBuffer_.Dc())) {
             ComposeBase(g);
             for (int i = 1; i <= ImageItemCount(); ++i) DrawImageItem(i, &g, true);
             for (int i = 1; i <= TextItemCount(); ++i) DrawTextItem(i, &g, true);
@@ -423,7 +449,7 @@ void GifAnimator::RepaintAll(HDC dc) {
             g.Flush();
         }
     }
-    if (dc) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_, 0, 0, SRCCOPY);
+    if (dc) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 void GifAnimator::BlitBackBuffer(HDC dc) {
@@ -431,7 +457,7 @@ void GifAnimator::BlitBackBuffer(HDC dc) {
     RECT rc{};
     GetClientRect(host_, &rc);
     Locked l(lock_);
-    if (backBuffer_) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_, 0, 0, SRCCOPY);
+    if (backBuffer_) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 void GifAnimator::RepaintRect(int x, int y, int width, int height) {
@@ -439,12 +465,10 @@ void GifAnimator::RepaintRect(int x, int y, int width, int height) {
     Locked l(lock_);
     if (!backBuffer_) return;
     RECT r{x, y, x + width, y + height};
-    if (HDC under = ChildBackground(host_, r)) {
-        BitBlt(backBuffer_, x, y, width, height, under, 0, 0, SRCCOPY);
-        ReleaseChildBackground(under);
-    }
+    if (const MemorySurface under = OwnedChildBackground(host_, r))
+        BitBlt(backBuffer_.Dc(), x, y, width, height, under.Dc(), 0, 0, SRCCOPY);
     GdipGraphics g;
-    if (!g.CreateFromHDC(backBuffer_)) return;
+    if (!g.CreateFromHDC(backBuffer_.Dc())) return;
     g.SetClipRectI(x, y, width, height);
     ComposeBase(g);
     g.Flush();
@@ -453,7 +477,7 @@ void GifAnimator::RepaintRect(int x, int y, int width, int height) {
 void GifAnimator::RestoreRect(HDC dc, int x, int y, int width, int height) {
     if (!dc) return;
     Locked l(lock_);
-    if (backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_, x, y, SRCCOPY);
+    if (backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_.Dc(), x, y, SRCCOPY);
 }
 
 // ---------------------------------------------------------------- items
@@ -461,7 +485,7 @@ void GifAnimator::RestoreRect(HDC dc, int x, int y, int width, int height) {
 void GifAnimator::ItemEnd(int x, int y, int w, int h) {
     if (!host_ || !backBuffer_) return;
     HDC dc = GetDC(host_);
-    BitBlt(dc, x, y, w, h, backBuffer_, x, y, SRCCOPY);
+    BitBlt(dc, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
     ReleaseDC(host_, dc);
 }
 
@@ -469,16 +493,17 @@ int GifAnimator::AddImageItem(const std::vector<uint8_t>& bytes, int x, int y, s
                               std::optional<int> height, bool drawNow) {
     if (bytes.empty()) return 0;
     ImageItem item{bytes, x, y, 0, 0};
+    std::shared_ptr<GdipImage> decoded;
     if (!width || !height) {
-        GdipImage image;
-        if (image.LoadFromBytes(bytes)) {
-            item.width = static_cast<int>(image.GetImageWidth());
-            item.height = static_cast<int>(image.GetImageHeight());
+        if (GdipImage* image = DecodeOnce(decoded, bytes)) {
+            item.width = static_cast<int>(image->GetImageWidth());
+            item.height = static_cast<int>(image->GetImageHeight());
         }
     }
     if (width) item.width = *width;
     if (height) item.height = *height;
     imageItems_.push_back(item);
+    decodedItems_.push_back(std::move(decoded));
     const int index = ImageItemCount();
     if (drawNow) DrawImageItem(index, nullptr, false);
     return index;
@@ -488,6 +513,8 @@ bool GifAnimator::UpdateImageItem(int index, const ImageItem& item, bool redraw)
     if (index < 1 || index > ImageItemCount()) return false;
     const ImageItem old = imageItems_[static_cast<size_t>(index - 1)];
     imageItems_[static_cast<size_t>(index - 1)] = item;
+    // A moved item keeps its decoded picture.
+    if (item.bytes != old.bytes) decodedItems_[static_cast<size_t>(index - 1)].reset();
     if (redraw) {
         // A moved or shrunk item leaves the panel behind at its old place.
         RepaintRect(old.x, old.y, old.width, old.height);
@@ -510,12 +537,12 @@ void GifAnimator::DrawImageItem(int index, GdipGraphics* g, bool intoExisting) {
     if (!intoExisting) {
         if (!backBuffer_) return;
         RepaintRect(it.x, it.y, it.width, it.height);
-        if (!own.CreateFromHDC(backBuffer_)) return;
+        if (!own.CreateFromHDC(backBuffer_.Dc())) return;
         g = &own;
     }
     if (!g) return;
-    GdipImage image;
-    if (image.LoadFromBytes(it.bytes)) g->DrawImageRectI(image, it.x, it.y, it.width, it.height);
+    if (GdipImage* image = DecodeOnce(decodedItems_[static_cast<size_t>(index - 1)], it.bytes))
+        g->DrawImageRectI(*image, it.x, it.y, it.width, it.height);
     if (!intoExisting) {
         own.DeleteGraphics();
         ItemEnd(it.x, it.y, it.width, it.height);
@@ -576,7 +603,7 @@ void GifAnimator::DrawTextItem(int index, GdipGraphics* g, bool intoExisting) {
     if (!intoExisting) {
         if (!backBuffer_) return;
         RepaintRect(it.x, it.y, it.width, it.height);
-        if (!own.CreateFromHDC(backBuffer_)) return;
+        if (!own.CreateFromHDC(backBuffer_.Dc())) return;
         g = &own;
     }
     if (!g) return;
@@ -626,9 +653,9 @@ bool GifAnimator::StartAnimation(const std::vector<uint8_t>& bytes, int x, int y
         frameHeight_ = height ? *height : static_cast<int>(frame_.GetImageHeight());
         animationDc_ = dc;
     }
-    ResetEvent(stopEvent_);
-    thread_ = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(playFramesAddress_), nullptr, 0,
-                           nullptr);
+    ResetEvent(stopEvent_.Get());
+    thread_.Reset(CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(playFramesAddress_), nullptr,
+                               0, nullptr));
     if (!thread_) {
         animationDc_ = nullptr;
         ReleaseDC(host_, dc);
@@ -661,11 +688,11 @@ uint32_t GifAnimator::PlayFrames() {
             RestoreRect(dc, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.DrawImageRectI(frame_, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.Flush();
-            InterlockedIncrement(&framesDrawn_);
+            ++framesDrawn_;
             if (shown < delays.size() && delays[shown] > 0) pause = static_cast<DWORD>(delays[shown]) * 10;
         }
         if (pause)
-            WaitForSingleObject(stopEvent_, pause);
+            WaitForSingleObject(stopEvent_.Get(), pause);
         else
             SwitchToThread();
     }
@@ -693,11 +720,10 @@ void GifAnimator::StopAnimation() {
         dc = animationDc_;
         animationDc_ = nullptr;  // the loop ends after the frame it is drawing
     }
-    if (stopEvent_) SetEvent(stopEvent_);
+    if (stopEvent_) SetEvent(stopEvent_.Get());
     if (thread_) {
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        thread_ = nullptr;
+        WaitForSingleObject(thread_.Get(), INFINITE);
+        thread_.Reset();
     }
     if (dc) ReleaseDC(host_, dc);
     frame_.DisposeImage();

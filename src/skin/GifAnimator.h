@@ -2,13 +2,17 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gdip/GdipGraphics.h"
 #include "gdip/GdipImage.h"
+#include "skin/MemorySurface.h"
+#include "skin/OwnedHandle.h"
 #include "win/MethodThunk.h"
 
 namespace jc {
@@ -81,7 +85,7 @@ public:
     void MoveAnimation(std::optional<int> x, std::optional<int> y, std::optional<int> width = {},
                        std::optional<int> height = {});
     void StopAnimation();
-    bool Playing() const { return animationDc_ != nullptr; }
+    bool Playing() const { return animationDc_.load() != nullptr; }
     // Frames drawn by the animation thread since the object was made.
     long FramesDrawn() const { return framesDrawn_; }
 
@@ -104,11 +108,18 @@ public:
     int Pressed() const { return pressed_; }
     int Hovering() const { return hovering_; }
     int SkinnedChildren() const { return skinnedChildren_; }
-    HDC BackBuffer() const { return backBuffer_; }
+    HDC BackBuffer() const { return backBuffer_.Dc(); }
     uintptr_t WindowProcAddress() const { return windowProcAddress_; }
     uintptr_t PlayFramesAddress() const { return playFramesAddress_; }
 
 private:
+    // What the callbacks' code calls. No exception leaves them for the system's code: a message
+    // whose handling failed goes on to the host's previous procedure, and a failed animation
+    // thread ends.
+    static intptr_t __stdcall WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                              intptr_t lp) noexcept;
+    static uint32_t __stdcall PlayFramesEntry(GifAnimator* self) noexcept;
+
     void DrawingArea(int& x, int& y, int& w, int& h) const;
     void ComposeBase(GdipGraphics& g);
     void ShapePath(GdipGraphicsPath& path, float x, float y, float w, float h) const;
@@ -116,13 +127,15 @@ private:
     void DrawRules(GdipGraphics& g, int w, int h);
     void StrokeBorder(GdipGraphics& g, int ax, int ay, int aw, int ah);
     void ItemEnd(int x, int y, int w, int h);
+    // Drops the decoded pictures (GDI+ objects): they go before GDI+ does.
+    void ReleaseDecodedPictures();
     intptr_t CallPrevious(HWND w, unsigned msg, uintptr_t wp, intptr_t lp);
 
     WNDPROC previousProc_ = nullptr;
     int pressed_ = 0;
     int needsRepaint_ = 0;
     MethodThunk windowProcThunk_;
-    HDC backBuffer_ = nullptr;
+    MemorySurface backBuffer_;  // the skin pixels under the host with the panel drawn over them
     HWND host_ = nullptr;
     int shape_ = 1, shadowSide_ = 5;
     uint32_t shadowColour_ = 0;
@@ -133,6 +146,9 @@ private:
     uint32_t ruleColour_ = 0;
     std::vector<uint8_t> picture_;
     int pictureMode_ = 0;
+    // The picture and the image items decoded once, kept until they change (one slot per item).
+    std::shared_ptr<GdipImage> decodedPicture_;
+    std::vector<std::shared_ptr<GdipImage>> decodedItems_;
     int skinnedChildren_ = 0;
     int gradientMode_ = 0;
     uint32_t gradientColour1_ = 0xFFFFFF, gradientColour2_ = 0xFFFFFF;
@@ -142,7 +158,9 @@ private:
     GdipGraphics animationGraphics_;
     GdipImage frame_;
     int frameX_ = 0, frameY_ = 0, frameWidth_ = 0, frameHeight_ = 0;
-    HDC volatile animationDc_ = nullptr;
+    // The host's DC while the animation plays: the animation thread draws on it until it is
+    // taken away.
+    std::atomic<HDC> animationDc_{nullptr};
     MethodThunk playFramesThunk_;
     std::vector<ImageItem> imageItems_;
     std::vector<TextItem> textItems_;
@@ -152,9 +170,9 @@ private:
     // and while the back buffer or the frame rectangle changes; the event cuts a frame's pause
     // short when the animation stops.
     CRITICAL_SECTION lock_;
-    HANDLE thread_ = nullptr;
-    HANDLE stopEvent_ = nullptr;
-    volatile long framesDrawn_ = 0;
+    OwnedHandle thread_;
+    OwnedHandle stopEvent_;
+    std::atomic<long> framesDrawn_{0};
 };
 
 }  // namespace jc

@@ -4,11 +4,14 @@
 
 namespace jc {
 
-namespace {
-intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    return self->WindowProc(hwnd, msg, wp, lp);
+intptr_t __stdcall ImageButtonBar::WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                                   intptr_t lp) noexcept {
+    try {
+        return self->WindowProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        return self->CallPrevious(hwnd, msg, wp, lp);
+    }
 }
-}  // namespace
 
 ImageButtonBar::ImageButtonBar() {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);
@@ -17,8 +20,12 @@ ImageButtonBar::ImageButtonBar() {
 ImageButtonBar::~ImageButtonBar() = default;
 
 intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+    return CallPrevious(hwnd, msg, wparam, lparam);
+}
+
+intptr_t ImageButtonBar::CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
     if (previousProc_)
-        return CallWindowProcW(reinterpret_cast<WNDPROC>(previousProc_), static_cast<HWND>(hwnd), msg, wparam, lparam);
+        return CallWindowProcW(previousProc_, static_cast<HWND>(hwnd), msg, wparam, lparam);
     return DefWindowProcW(static_cast<HWND>(hwnd), msg, wparam, lparam);
 }
 

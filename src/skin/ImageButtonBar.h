@@ -1,5 +1,7 @@
 // A bar of captioned image buttons drawn over a subclassed host window.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ public:
     ToolTipBox& ToolTips() { return toolTips_; }
 
 private:
+    // What the callback's code calls. No exception leaves it for the system's code: a message
+    // whose handling failed goes on to the host's previous procedure.
+    static intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                              intptr_t lp) noexcept;
+    intptr_t CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+
     struct FadeState {
         int button = 0;
         int step = 0;
@@ -28,7 +36,7 @@ private:
     std::vector<int> buttons_, rects_, separators_;
     ToolTipBox toolTips_;
     FadeState fadeIn_, fadeOut_;
-    void* previousProc_ = nullptr;
+    WNDPROC previousProc_ = nullptr;
     MethodThunk windowProcThunk_;
 };
 

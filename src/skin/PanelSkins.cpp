@@ -38,7 +38,7 @@ HWND NearestHostAncestor(HWND window) {
 HDC ComposePanel(int n, int p) {
     PanelSkin* e = PanelEntry(n, p);
     if (!e || !e->window) return nullptr;
-    HWND w = static_cast<HWND>(e->window);
+    HWND w = e->window;
     RECT c{};
     GetClientRect(w, &c);
     HDC s = ChildBackground(w, ClientRectInWindow(w));
@@ -131,12 +131,12 @@ void WindowSkin::SkinColourPanel(HWND window, std::optional<uint32_t> colour, ui
     c.window = window;
     c.colour = colour.value_or(Skin().defaultBackColour);
     const int l = AddToControlList(r->colourPanels, c);
-    void* old = reinterpret_cast<void*>(
+    const auto old = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ColourPanelProc)));
     ControlEntry(r->colourPanels, l)->previousProc = old;
     SetPropW(window, L"Kj_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(l)));
     SetPropW(window, L"Kj_FuID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
-    SetPropW(window, L"Kj_hProc", static_cast<HANDLE>(old));
+    SetPropW(window, L"Kj_hProc", reinterpret_cast<HANDLE>(old));
     if (GetWindow(window, GW_CHILD)) SkinPanel(window, 0, veilColour, veilAlpha, 0);
 }
 
@@ -145,7 +145,7 @@ void WindowSkin::SkinColourPanel(HWND window, std::optional<uint32_t> colour, ui
 void RenderPanel(int n, int p, HDC dc, bool present) {
     PanelSkin* e = PanelEntry(n, p);
     if (!e || !e->window) return;
-    HWND w = static_cast<HWND>(e->window);
+    HWND w = e->window;
     HDC s = ComposePanel(n, p);
     if (!s) return;
     e->needsRender = 0;
@@ -176,7 +176,7 @@ void PresentPanel(int n, int p, HWND panel, HDC dc, bool release) {
 void PaintGroupBoxFrame(int n, int p, HDC dc) {
     PanelSkin* e = PanelEntry(n, p);
     if (!e || !e->window || !dc) return;
-    HWND w = static_cast<HWND>(e->window);
+    HWND w = e->window;
     RECT c{};
     GetClientRect(w, &c);
     const int width = c.right, height = c.bottom;
@@ -235,7 +235,7 @@ LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             GetClientRect(w, &c);
             for (const DockedChild& d : e->dockedChildren)
                 if (d.window)
-                    MoveWindow(static_cast<HWND>(d.window), 2, d.top, c.right - 4, c.bottom - d.top, TRUE);
+                    MoveWindow(d.window, 2, d.top, c.right - 4, c.bottom - d.top, TRUE);
             break;
         }
         case WM_PAINT:

@@ -132,7 +132,7 @@ void InstallPushButtons(int n, HWND parent) {
         e.text = ButtonText(c);
         ReadButtonFont(c, e);
         const int l = AddToControlList(r->pushButtons, std::move(e));
-        void* old = SubclassControl(c, ButtonProc, n, l);
+        const WNDPROC old = SubclassControl(c, ButtonProc, n, l);
         r->pushButtons[static_cast<size_t>(l) - 1].previousProc = old;
         SetWindowLongPtrW(c, GWL_STYLE, style | BS_OWNERDRAW);
     });

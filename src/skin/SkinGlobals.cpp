@@ -1,7 +1,6 @@
 #include "skin/SkinGlobals.h"
 
 #include "gdip/GdipImage.h"
-#include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 
 namespace jc {
@@ -27,7 +26,7 @@ void ReleaseSkinTables() {
         ReleaseRecordSurfaces(*s.skinnedWindows.back());
         s.skinnedWindows.pop_back();
     }
-    while (!s.childSurfaces.empty()) ReleaseChildBackground(s.childSurfaces.back().dc);
+    while (!s.childSurfaces.empty()) s.childSurfaces.pop_back();
     s.decodedBackground.reset();
     g_tables = false;
 }

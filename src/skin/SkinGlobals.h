@@ -1,20 +1,19 @@
 // The skin engine's program-wide options, shared background and tables.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "skin/MemorySurface.h"
 
 namespace jc {
 
 struct SkinnedWindow;
 class GdipBitmap;
-
-// One surface handed out by ChildBackground and not yet released.
-struct ChildSurface {
-    void* dc = nullptr;          // HDC
-    void* bitmap = nullptr;      // HBITMAP
-    void* savedObject = nullptr; // what the DC held before
-};
 
 struct SkinGlobals {
     int firstLayoutPending = 0;
@@ -23,7 +22,7 @@ struct SkinGlobals {
     uint32_t skinColour = 0;  // 0x00BBGGRR
     int childStyleOption = 0;
     uint32_t defaultBackColour = 0;
-    void* appIcon = nullptr;  // HICON
+    HICON appIcon = nullptr;
     uintptr_t gdipToken = 0;
 
     int transparentChildren = 0;
@@ -36,7 +35,11 @@ struct SkinGlobals {
     unsigned backgroundGeneration = 1;
 
     std::vector<std::unique_ptr<SkinnedWindow>> skinnedWindows;  // numbered from 1
-    std::vector<ChildSurface> childSurfaces;
+    // Objects outside the records that keep decoded pictures (the GIF animators), each with the
+    // routine that drops them: ReleaseDecodedPictures calls it before GDI+ shuts down.
+    std::vector<std::pair<const void*, std::function<void()>>> pictureHolders;
+    // The surfaces handed out by ChildBackground and not yet released.
+    std::vector<MemorySurface> childSurfaces;
 };
 
 SkinGlobals& Skin();

@@ -364,8 +364,8 @@ bool CopyFromBackBuffer(SkinnedWindow* r, HWND v, const RECT& q, HDC dst, int dx
     RECT vr{};
     GetWindowRect(v, &vr);
     POINT origin{0, 0};
-    ClientToScreen(static_cast<HWND>(r->window), &origin);
-    return BitBlt(dst, dx, dy, q.right - q.left, q.bottom - q.top, static_cast<HDC>(r->backBuffer),
+    ClientToScreen(r->window, &origin);
+    return BitBlt(dst, dx, dy, q.right - q.left, q.bottom - q.top, r->backBuffer.Dc(),
                   vr.left - origin.x + q.left, vr.top - origin.y + q.top, SRCCOPY) != 0;
 }
 
@@ -430,25 +430,16 @@ const PanelSkin* HostVeil(HWND v, HWND host, bool& own) {
 
 }  // namespace
 
-HDC ChildBackground(HWND window, const RECT& q) {
+MemorySurface OwnedChildBackground(HWND window, const RECT& q) {
     const int w = q.right - q.left, h = q.bottom - q.top;
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0) return {};
     HDC screen = GetDC(nullptr);
-    HDC s = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    MemorySurface surface = MemorySurface::Dib(screen, w, h);
     ReleaseDC(nullptr, screen);
-    HGDIOBJ saved = SelectObject(s, bmp);
-    Skin().childSurfaces.push_back({s, bmp, saved});
+    HDC s = surface.Dc();
 
     const Source src = FindSource(window);
-    if (!CopySource(src, window, q, s, 0, 0)) {
-        // Nothing to copy from: the surface is given back at once instead of staying listed.
-        ReleaseChildBackground(s);
-        return nullptr;
-    }
+    if (!CopySource(src, window, q, s, 0, 0)) return {};  // nothing to copy from
     switch (src.kind) {
         case SourceKind::kOwner: {
             const PanelRef own = RegisteredPanel(window);
@@ -469,17 +460,22 @@ HDC ChildBackground(HWND window, const RECT& q) {
         default:
             break;
     }
-    return s;
+    return surface;
 }
 
-bool ReleaseChildBackground(void* dc) {
+HDC ChildBackground(HWND window, const RECT& q) {
+    MemorySurface surface = OwnedChildBackground(window, q);
+    if (!surface) return nullptr;
+    HDC dc = surface.Dc();
+    Skin().childSurfaces.push_back(std::move(surface));
+    return dc;
+}
+
+bool ReleaseChildBackground(HDC dc) {
     if (!dc) return false;
     auto& t = Skin().childSurfaces;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].dc != dc) continue;
-        SelectObject(static_cast<HDC>(dc), static_cast<HGDIOBJ>(t[i].savedObject));
-        DeleteObject(static_cast<HGDIOBJ>(t[i].bitmap));
-        DeleteDC(static_cast<HDC>(dc));
+        if (t[i].Dc() != dc) continue;
         t.erase(t.begin() + static_cast<ptrdiff_t>(i));
         return true;
     }
@@ -504,8 +500,9 @@ void FillWhiteVeil(HDC dc, int w, int h) {
 HBITMAP ControlBackgroundBitmap(HWND control) {
     const RECT r = ClientRectInWindow(control);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC s = ChildBackground(control, r);
-    if (!s) return nullptr;
+    const MemorySurface surface = OwnedChildBackground(control, r);
+    if (!surface) return nullptr;
+    HDC s = surface.Dc();
     FillWhiteVeil(s, w, h);
     HBITMAP bitmap = CreateCompatibleBitmap(s, w, h);
     if (bitmap) {
@@ -515,7 +512,6 @@ HBITMAP ControlBackgroundBitmap(HWND control) {
         SelectObject(copy, old);
         DeleteDC(copy);
     }
-    ReleaseChildBackground(s);
     return bitmap;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/SkinGeometry.h"
+#include "skin/MemorySurface.h"
 
 namespace jc {
 
@@ -58,10 +59,14 @@ int FindOwningWindow(HWND window);
 // The given DC (or the window's own) with every visible child without WS_EX_TRANSPARENT
 // excluded from its clip region.
 HDC ClippedWindowDC(HWND window, HDC dc = nullptr);
-// A memory DC holding the skin pixels under rect (the window's own coordinates), registered
-// in the child-surface table; 0 when the window lies in no skinned window.
+// A memory surface (32-bit DIB section) holding the skin pixels under rect (the window's own
+// coordinates), with the veil of the panel that lies over them; empty when the window lies in
+// no skinned window.
+MemorySurface OwnedChildBackground(HWND window, const RECT& rect);
+// The same surface registered in the child-surface table, which owns it until
+// ReleaseChildBackground; 0 when the window lies in no skinned window.
 HDC ChildBackground(HWND window, const RECT& rect);
-bool ReleaseChildBackground(void* dc);
+bool ReleaseChildBackground(HDC dc);
 void InvalidateVisibleChildren(HWND window);
 // A bitmap of the control's client-area size: its skinned background under a white veil of the
 // overlay alpha. The caller owns it.

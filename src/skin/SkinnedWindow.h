@@ -1,5 +1,7 @@
 // The window skin's record of one skinned window, with its caption buttons and status items.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "base/SkinGeometry.h"
 #include "skin/ControlRecords.h"
+#include "skin/MemorySurface.h"
 #include "skin/ToolTipBox.h"
 
 namespace jc {
@@ -36,12 +39,12 @@ struct StatusItem {
 };
 
 struct SkinnedWindow {
-    void* window = nullptr;  // HWND
+    HWND window = nullptr;
     int captionHeight = 25;
     int helpButton = 0, menuButton = 0;
     int hasMinimizeBox = 0, hasMaximizeBox = 0, hasCloseButton = 1;
     int showTitle = 1, captionGloss = 0;
-    void* previousProc = nullptr;
+    WNDPROC previousProc = nullptr;
     std::vector<uint8_t> ownImage;
     int ownImageMode = 0;
     uint32_t ownColour = 0;
@@ -49,10 +52,6 @@ struct SkinnedWindow {
 
     std::vector<CaptionButton> captionButtons;
     int buttonsLeft = 0, buttonsTop = 0, buttonsWidth = 0, buttonsHeight = kCaptionButtonsHeight;
-    void* captionSavedBitmap = nullptr;
-    void* captionBitmap = nullptr;
-    void* statusSavedBitmap = nullptr;
-    void* statusBitmap = nullptr;
 
     int maximised = 0, minimised = 0;
     int minTrackWidth = 200, minTrackHeight = 150;
@@ -68,7 +67,7 @@ struct SkinnedWindow {
     int hotChild = 0;
     int previousHotChild = 0;
     int hotKind = 0;
-    void* hotEditParent = nullptr;
+    HWND hotEditParent = nullptr;
     HandlerAddress helpHandler = 0, menuHandler = 0;
     ToolTipBox toolTips;
 
@@ -94,21 +93,18 @@ struct SkinnedWindow {
     std::vector<PanelSkin> panels = NewControlList<PanelSkin>();
 
     int needsRender = 0;
-    void* backBuffer = nullptr;     // HDC
-    void* backSavedObject = nullptr;  // what the back buffer held when first made ("Ck_Ycjdx")
-    void* backBitmap = nullptr;       // its current bitmap ("Ck_wtjbdx")
-    void* backBits = nullptr;         // the current bitmap's pixels (top-down 32-bit rows)
-    int backWidth = 0, backHeight = 0;
+    // The back buffer: a top-down 32-bit DIB section of the client area. Its DC is made once and
+    // keeps what it held first ("Ck_Ycjdx"); a new size puts a new bitmap in ("Ck_wtjbdx").
+    MemorySurface backBuffer;
     // The composed background (base colour, picture, gloss) at the size and background it was
     // made for: a render copies it instead of decoding, filling and scaling again.
-    void* layerDc = nullptr;
-    void* layerSaved = nullptr;
-    void* layerBitmap = nullptr;
-    int layerWidth = 0, layerHeight = 0;
+    MemorySurface layer;
     unsigned layerGeneration = 0;
     unsigned ownGeneration = 1;
-    void* captionStrip = nullptr;   // HDC
-    void* statusSurface = nullptr;  // HDC
+    // The caption bar and the status strip as the last render left them, before their buttons,
+    // title and items were drawn.
+    MemorySurface captionStrip;
+    MemorySurface statusSurface;
     std::vector<DockedChild> dockedChildren;
     int pointerInside = 0;
     HoverFade fade;  // fade-in, fade-out and the record's hot caption button (fade.hot)

@@ -12,13 +12,6 @@
 namespace jc {
 
 namespace {
-intptr_t __stdcall WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    return self->WindowProc(hwnd, msg, wp, lp);
-}
-intptr_t __stdcall ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) {
-    return self->ClickCaptionButton(n, button);
-}
-
 Bytes BlobBytes(const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); }
 
 CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image) {
@@ -78,37 +71,38 @@ void ReleaseDecodedPictures() {
             b.decodedSecond.reset();
         }
     }
+    for (const auto& holder : s.pictureHolders) holder.second();
 }
 
 void ReleaseRecordSurfaces(SkinnedWindow& r) {
-    if (r.backBuffer) {
-        HDC dc = static_cast<HDC>(r.backBuffer);
-        SelectObject(dc, static_cast<HGDIOBJ>(r.backSavedObject));
-        DeleteObject(static_cast<HGDIOBJ>(r.backBitmap));
-        DeleteDC(dc);
-        r.backBuffer = r.backSavedObject = r.backBitmap = r.backBits = nullptr;
-    }
-    if (r.captionStrip) {
-        SelectObject(static_cast<HDC>(r.captionStrip), static_cast<HGDIOBJ>(r.captionSavedBitmap));
-        DeleteDC(static_cast<HDC>(r.captionStrip));
-        DeleteObject(static_cast<HGDIOBJ>(r.captionBitmap));
-        r.captionStrip = r.captionSavedBitmap = r.captionBitmap = nullptr;
-    }
-    if (r.statusSurface) {
-        SelectObject(static_cast<HDC>(r.statusSurface), static_cast<HGDIOBJ>(r.statusSavedBitmap));
-        DeleteDC(static_cast<HDC>(r.statusSurface));
-        DeleteObject(static_cast<HGDIOBJ>(r.statusBitmap));
-        r.statusSurface = r.statusSavedBitmap = r.statusBitmap = nullptr;
-    }
-    if (r.layerDc) {
-        SelectObject(static_cast<HDC>(r.layerDc), static_cast<HGDIOBJ>(r.layerSaved));
-        DeleteObject(static_cast<HGDIOBJ>(r.layerBitmap));
-        DeleteDC(static_cast<HDC>(r.layerDc));
-        r.layerDc = r.layerSaved = r.layerBitmap = nullptr;
-    }
+    r.backBuffer.Reset();
+    r.captionStrip.Reset();
+    r.statusSurface.Reset();
+    r.layer.Reset();
 }
 
 // ---------------------------------------------------------------- object
+
+intptr_t __stdcall WindowSkin::WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                               intptr_t lp) noexcept {
+    try {
+        return self->WindowProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        // The window's previous procedure is kept in "Hw_hProc" for as long as it is skinned.
+        HWND w = static_cast<HWND>(hwnd);
+        if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc")))
+            return CallWindowProcW(previous, w, msg, wp, lp);
+        return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+intptr_t __stdcall WindowSkin::ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) noexcept {
+    try {
+        return self->ClickCaptionButton(n, button);
+    } catch (...) {
+        return 0;
+    }
+}
 
 WindowSkin::WindowSkin() {
     windowProcThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&WindowProcEntry), 4);
@@ -121,7 +115,7 @@ WindowSkin::WindowSkin() {
 WindowSkin::~WindowSkin() {
     // The decoded pictures are GDI+ objects: they go before GDI+ does.
     ReleaseDecodedPictures();
-    if (Skin().appIcon) DestroyIcon(static_cast<HICON>(Skin().appIcon));
+    if (Skin().appIcon) DestroyIcon(Skin().appIcon);
     Skin().appIcon = nullptr;
     uintptr_t token = Skin().gdipToken;
     GdipShutdown(&token);
@@ -194,9 +188,9 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     RunControlInstallers(n, window);
     r.needsRender = 1;
 
-    r.previousProc = reinterpret_cast<void*>(
+    r.previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, static_cast<LONG_PTR>(windowProcThunk_.Address())));
-    SetPropW(window, L"Hw_hProc", static_cast<HANDLE>(r.previousProc));
+    SetPropW(window, L"Hw_hProc", reinterpret_cast<HANDLE>(r.previousProc));
     SetPropW(window, L"Hw_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
 }
 
@@ -269,14 +263,14 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
 
     for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
         SkinnedWindow& r = *s.skinnedWindows[i];
-        HWND w = static_cast<HWND>(r.window);
+        HWND w = r.window;
         if (!IsWindowVisible(w)) continue;
         Render(static_cast<int>(i) + 1, nullptr, false);
         InvalidateRect(w, nullptr, FALSE);
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
         for (const HeaderSkin& h : r.headers)
-            if (h.window) InvalidateRect(static_cast<HWND>(h.window), nullptr, FALSE);
+            if (h.window) InvalidateRect(h.window, nullptr, FALSE);
     }
 }
 
@@ -292,9 +286,9 @@ void WindowSkin::LayoutDockedChildren(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     RECT c{};
-    GetClientRect(static_cast<HWND>(r->window), &c);
+    GetClientRect(r->window, &c);
     for (const DockedChild& d : r->dockedChildren)
-        MoveWindow(static_cast<HWND>(d.window), 2, d.top, c.right - 4, c.bottom - d.top - r->statusHeight - 3, TRUE);
+        MoveWindow(d.window, 2, d.top, c.right - 4, c.bottom - d.top - r->statusHeight - 3, TRUE);
 }
 
 void WindowSkin::SetControlTextColour(HWND control, uint32_t colour) {
@@ -364,7 +358,7 @@ void WindowSkin::RemoveRecord(HWND w) {
         SkinnedWindow& r = *t[i];
         for (const EditBoxSkin& e : r.editBoxes) {
             if (!e.window) continue;
-            HWND edit = static_cast<HWND>(e.window);
+            HWND edit = e.window;
             if (HANDLE h = GetPropW(edit, L"Kj_wtjb")) DeleteObject(h);
             if (HANDLE h = GetPropW(edit, L"Kj_dxjb")) DeleteObject(h);
         }
@@ -377,10 +371,10 @@ void WindowSkin::RemoveRecord(HWND w) {
     for (size_t j = 0; j < t.size(); ++j) {
         SkinnedWindow& r = *t[j];
         HANDLE number = reinterpret_cast<HANDLE>(static_cast<intptr_t>(j + 1));
-        SetPropW(static_cast<HWND>(r.window), L"Hw_lbID", number);
+        SetPropW(r.window, L"Hw_lbID", number);
         auto renumber = [number](const auto& list) {
             for (const auto& c : list)
-                if (c.window) SetPropW(static_cast<HWND>(c.window), L"Hw_FuID", number);
+                if (c.window) SetPropW(c.window, L"Hw_FuID", number);
         };
         renumber(r.listControls);
         renumber(r.pushButtons);
@@ -392,7 +386,7 @@ void WindowSkin::RemoveRecord(HWND w) {
         renumber(r.progressBars);
         renumber(r.panels);
         for (const ColourPanelSkin& p : r.colourPanels)
-            if (p.window) SetPropW(static_cast<HWND>(p.window), L"Kj_FuID", number);
+            if (p.window) SetPropW(p.window, L"Kj_FuID", number);
     }
 }
 

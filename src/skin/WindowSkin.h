@@ -128,10 +128,37 @@ public:
     uintptr_t ClickThunkAddress() const { return clickThunkAddress_; }
 
 private:
+    // What the callbacks' code calls. No exception leaves them for the system's code: a
+    // message whose handling failed goes on to the window's previous procedure.
+    static intptr_t __stdcall WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp,
+                                              intptr_t lp) noexcept;
+    static intptr_t __stdcall ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) noexcept;
+
     intptr_t CallPrevious(SkinnedWindow* r, HWND w, unsigned msg, uintptr_t wp, intptr_t lp);
+    // The frame procedure's handlers, one per message (record number n).
+    void OnSize(int n, HWND w);
+    void OnSetText(int n, const wchar_t* text);
+    void OnPaint(int n, HDC dc);
+    void OnQueryOpen(int n);
+    LRESULT OnEraseBackground(HDC dc);
+    void OnShowWindow(int n, bool shown);
+    void OnActivateApp(bool active);
+    void OnGetMinMaxInfo(int n, MINMAXINFO& info);
+    void OnWindowPosChanged(int n, HWND w);
+    void OnDrawItem(int n, DRAWITEMSTRUCT item);
+    void OnNotify(const NMHDR& header);
+    LRESULT OnNcDestroy(SkinnedWindow* r, HWND w, WPARAM wp, LPARAM lp);
+    void OnCommand(HWND control, unsigned notification);
+    void OnSysCommand(int n, WPARAM command);
+    // The brush for a child's colour message, none when the child keeps its own.
+    std::optional<HBRUSH> OnCtlColor(unsigned msg, HDC dc, HWND control);
     void OnMouseMove(int n, HWND w, LPARAM lp);
-    void OnTimer(int n, HWND w);
+    void OnLButtonDown(int n, HWND w, LPARAM position);
+    void OnLButtonUp(int n);
+    void OnLButtonDblClk(int n, int y);
+    void OnMouseHover(int n);
     void OnMouseLeave(int n);
+    void OnTimer(int n, HWND w);
     void RemoveRecord(HWND w);
     void DrawFades(int n, const std::vector<FadeDraw>& draws);
     // The skinned controls whose parent is the window repaint over its new pixels (after a

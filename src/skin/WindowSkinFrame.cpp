@@ -40,8 +40,7 @@ PressContext PressAt(const SkinnedWindow& r, LPARAM position, const RECT& client
 }  // namespace
 
 intptr_t WindowSkin::CallPrevious(SkinnedWindow* r, HWND w, unsigned msg, uintptr_t wp, intptr_t lp) {
-    WNDPROC prev = r ? reinterpret_cast<WNDPROC>(r->previousProc)
-                     : reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc"));
+    WNDPROC prev = r ? r->previousProc : reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc"));
     if (prev) return CallWindowProcW(prev, w, msg, wp, lp);
     return DefWindowProcW(w, msg, wp, lp);
 }
@@ -51,117 +50,52 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
     const int n = FindSkinnedWindow(w);
     SkinnedWindow* r = Record(n);
     if (!r) return CallPrevious(nullptr, w, msg, wp, lp);
-    SkinGlobals& s = Skin();
 
     switch (msg) {
         case WM_SIZE:
-            r->fade.hot = 0;
-            if (s.firstLayoutPending) {
-                s.firstLayoutPending = 0;
-                r->needsRender = 0;
-            } else {
-                r->needsRender = 1;
-                // The full render runs at the next paint. A window that shrinks (a restore from
-                // maximised) exposes nothing and would get no paint at all.
-                InvalidateRect(w, nullptr, FALSE);
-            }
-            LayoutDockedChildren(n);
+            OnSize(n, w);
             break;
         case WM_SETTEXT:
-            if (r->showTitle && r->interactive && lp) {
-                const std::string text = Gbk(std::wstring(reinterpret_cast<const wchar_t*>(lp)));
-                PaintTitle(n, nullptr, &text);
-            }
+            if (lp) OnSetText(n, reinterpret_cast<const wchar_t*>(lp));
             break;
         case WM_PAINT: {
+            // The paint DC belongs to BeginPaint: it is presented on and given back by EndPaint.
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            if (r->minimised) {
-                EndPaint(w, &ps);
-                return DefWindowProcW(w, msg, wp, lp);
-            }
-            // The paint DC belongs to BeginPaint: it is presented on and given back by EndPaint.
-            // A full render here repaints the skinned children as every other full render
-            // does: after a maximise, restore or resize the skin under them has changed.
-            // A frame the render had to skip leaves needs render set for the next paint.
-            if (r->needsRender) {
-                Render(n, nullptr, false);
-                Present(n, dc);
-                if (!r->needsRender) RepaintSkinnedChildren(n);
-            } else {
-                Present(n, dc);
-            }
+            OnPaint(n, dc);
             EndPaint(w, &ps);
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_QUERYOPEN:
-            r->minimised = 0;
+            OnQueryOpen(n);
             break;
         case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
-            return 1;
+            return OnEraseBackground(reinterpret_cast<HDC>(wp));
         case WM_SHOWWINDOW:
-            if (wp == 1) {
-                if (r->minimised) r->minimised = 0;
-                else Render(n, nullptr, true);
-            }
+            OnShowWindow(n, wp == 1);
             break;
         case WM_ACTIVATEAPP:
-            if (wp == 0) StartMemoryTrimmer();
+            OnActivateApp(wp != 0);
             break;
-        case WM_GETMINMAXINFO: {
-            auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
-            mmi->ptMinTrackSize = {r->minTrackWidth, r->minTrackHeight};
-            if (r->maximised)
-                mmi->ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - TaskbarHeight()};
-            else
-                mmi->ptMaxTrackSize = {r->maxTrackWidth, r->maxTrackHeight};
+        case WM_GETMINMAXINFO:
+            OnGetMinMaxInfo(n, *reinterpret_cast<MINMAXINFO*>(lp));
             break;
-        }
-        case WM_WINDOWPOSCHANGED: {
-            RECT c{};
-            GetClientRect(w, &c);
-            const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-            if (r->hasMaximizeBox == 1 && c.right == sw && c.bottom == sh) {
-                r->maximised = 1;
-                SetWindowPos(w, nullptr, 0, 0, sw, sh - TaskbarHeight(), SWP_NOZORDER | SWP_NOOWNERZORDER);
-            }
-            LayoutCaptionButtons(n);
-            if (r->statusHeight > 0) LayoutStatusBar(n);
+        case WM_WINDOWPOSCHANGED:
+            OnWindowPosChanged(n, w);
             break;
-        }
         case WM_DRAWITEM:
-            if (lp) {
-                const DRAWITEMSTRUCT item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-                DrawPushButton(n, item);
-            }
+            if (lp) OnDrawItem(n, *reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
             break;
-        case WM_NOTIFY: {
-            const NMHDR* h = reinterpret_cast<const NMHDR*>(lp);
-            if (h && (static_cast<int>(h->code) == -405 || static_cast<int>(h->code) == -406))
-                InvalidateRect(h->hwndFrom, nullptr, TRUE);
+        case WM_NOTIFY:
+            if (lp) OnNotify(*reinterpret_cast<const NMHDR*>(lp));
             break;
-        }
-        case WM_NCDESTROY: {
-            void* prev = r->previousProc;
-            RemoveRecord(w);
-            KillTimer(w, reinterpret_cast<UINT_PTR>(w));
-            RemovePropW(w, L"Hw_lbID");
-            RemovePropW(w, L"Hw_hProc");
-            SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev));
-            return prev ? CallWindowProcW(reinterpret_cast<WNDPROC>(prev), w, msg, wp, lp)
-                        : DefWindowProcW(w, msg, wp, lp);
-        }
+        case WM_NCDESTROY:
+            return OnNcDestroy(r, w, wp, lp);
         case WM_COMMAND:
-            if (s.transparentChildren && s.skinChildControls && lp)
-                InvalidateChangedChild(reinterpret_cast<HWND>(lp), HIWORD(wp));
+            if (lp) OnCommand(reinterpret_cast<HWND>(lp), HIWORD(wp));
             break;
         case WM_SYSCOMMAND:
-            switch (wp & 0xFFF0) {
-                case SC_MAXIMIZE: r->maximised = 1, r->needsRender = 1; break;
-                case SC_RESTORE: r->needsRender = 1, r->minimised = 0; break;
-                case SC_MINIMIZE: r->needsRender = 1, r->minimised = 1; break;
-            }
+            OnSysCommand(n, wp & 0xFFF0);
             break;
         case WM_TIMER:
             if (wp == reinterpret_cast<uintptr_t>(w)) {
@@ -171,61 +105,31 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
             break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-            // The edit of a combo box gets its brush from the combo's own procedure.
-            if (s.skinChildControls && s.transparentChildren && lp &&
-                (msg == WM_CTLCOLORSTATIC || ClassNameOf(GetParent(reinterpret_cast<HWND>(lp))) != "ComboBox"))
-                return reinterpret_cast<intptr_t>(
-                    HandOutPatternBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
-            break;
         case WM_CTLCOLORLISTBOX:
-            if (s.skinChildControls && s.transparentChildren && lp &&
-                ClassNameOf(reinterpret_cast<HWND>(lp)) == "ListBox" && !IsOwnerDrawnList(reinterpret_cast<HWND>(lp)))
-                return reinterpret_cast<intptr_t>(
-                    HandOutNullBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
-            break;
         case WM_CTLCOLORBTN:
-            if (s.skinChildControls && s.transparentChildren && lp)
-                return reinterpret_cast<intptr_t>(
-                    HandOutNullBrush(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp)));
+            if (lp) {
+                const std::optional<HBRUSH> brush =
+                    OnCtlColor(msg, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+                if (brush) return reinterpret_cast<intptr_t>(*brush);
+            }
             break;
         case WM_MOUSEMOVE:
             OnMouseMove(n, w, lp);
-            if (r->interactive && !r->maximised) {
-                RECT c{};
-                GetClientRect(w, &c);
-                UpdateResizeCursor(n, lp, c);
-            }
             break;
         case WM_LBUTTONDOWN:
-            r->fade.fadeIn.button = 0;
-            if (r->interactive) {
-                if (!r->maximised && !r->minimised) {
-                    RECT c{};
-                    GetClientRect(w, &c);
-                    BeginDragOrResize(n, lp, c);
-                }
-                hotButton_ = HitTestCaptionButtons(n, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-                if (hotButton_ >= 1) PaintCaptionButton(n, hotButton_, nullptr, true);
-            }
+            OnLButtonDown(n, w, lp);
             break;
         case WM_LBUTTONUP:
-            if (clickThunkAddress_ != 0 && hotButton_ >= 1 &&
-                hotButton_ <= static_cast<int>(r->captionButtons.size()) && r->interactive) {
-                ClickCaptionButton(n, hotButton_);
-            }
+            OnLButtonUp(n);
             break;
         case WM_LBUTTONDBLCLK:
-            if (GET_Y_LPARAM(lp) <= r->captionHeight && r->resizable) {
-                const int m = FindMaximizeButton(n);
-                if (m > 0) ClickCaptionButton(n, m);
-            }
+            OnLButtonDblClk(n, GET_Y_LPARAM(lp));
             break;
         case WM_MOUSEHOVER:
-            r->pointerInside = 1;
+            OnMouseHover(n);
             break;
         case WM_MOUSELEAVE:
-            r->pointerInside = 0;
-            if (r->interactive) DrawFades(n, HoverLeave(r->fade));
+            OnMouseLeave(n);
             break;
         default:
             break;
@@ -233,6 +137,172 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
     // A click may have closed the window, and a removal renumbers the records.
     if (!IsWindow(w)) return 0;
     return CallPrevious(RecordOf(w), w, msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- message handlers
+
+void WindowSkin::OnSize(int n, HWND w) {
+    SkinnedWindow* r = Record(n);
+    SkinGlobals& s = Skin();
+    r->fade.hot = 0;
+    if (s.firstLayoutPending) {
+        s.firstLayoutPending = 0;
+        r->needsRender = 0;
+    } else {
+        r->needsRender = 1;
+        // The full render runs at the next paint. A window that shrinks (a restore from
+        // maximised) exposes nothing and would get no paint at all.
+        InvalidateRect(w, nullptr, FALSE);
+    }
+    LayoutDockedChildren(n);
+}
+
+void WindowSkin::OnSetText(int n, const wchar_t* text) {
+    SkinnedWindow* r = Record(n);
+    if (!r->showTitle || !r->interactive) return;
+    const std::string title = Gbk(std::wstring(text));
+    PaintTitle(n, nullptr, &title);
+}
+
+void WindowSkin::OnPaint(int n, HDC dc) {
+    SkinnedWindow* r = Record(n);
+    if (r->minimised) return;
+    // A full render here repaints the skinned children as every other full render does: after
+    // a maximise, restore or resize the skin under them has changed. A frame the render had to
+    // skip leaves needs render set for the next paint.
+    if (r->needsRender) {
+        Render(n, nullptr, false);
+        Present(n, dc);
+        if (!r->needsRender) RepaintSkinnedChildren(n);
+    } else {
+        Present(n, dc);
+    }
+}
+
+void WindowSkin::OnQueryOpen(int n) { Record(n)->minimised = 0; }
+
+LRESULT WindowSkin::OnEraseBackground(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    return 1;
+}
+
+void WindowSkin::OnShowWindow(int n, bool shown) {
+    if (!shown) return;
+    SkinnedWindow* r = Record(n);
+    if (r->minimised) r->minimised = 0;
+    else Render(n, nullptr, true);
+}
+
+void WindowSkin::OnActivateApp(bool active) {
+    if (!active) StartMemoryTrimmer();
+}
+
+void WindowSkin::OnGetMinMaxInfo(int n, MINMAXINFO& info) {
+    const SkinnedWindow* r = Record(n);
+    info.ptMinTrackSize = {r->minTrackWidth, r->minTrackHeight};
+    if (r->maximised)
+        info.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - TaskbarHeight()};
+    else
+        info.ptMaxTrackSize = {r->maxTrackWidth, r->maxTrackHeight};
+}
+
+void WindowSkin::OnWindowPosChanged(int n, HWND w) {
+    SkinnedWindow* r = Record(n);
+    RECT c{};
+    GetClientRect(w, &c);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (r->hasMaximizeBox == 1 && c.right == sw && c.bottom == sh) {
+        r->maximised = 1;
+        SetWindowPos(w, nullptr, 0, 0, sw, sh - TaskbarHeight(), SWP_NOZORDER | SWP_NOOWNERZORDER);
+    }
+    LayoutCaptionButtons(n);
+    if (r->statusHeight > 0) LayoutStatusBar(n);
+}
+
+void WindowSkin::OnDrawItem(int n, DRAWITEMSTRUCT item) { DrawPushButton(n, item); }
+
+void WindowSkin::OnNotify(const NMHDR& header) {
+    if (static_cast<int>(header.code) == -405 || static_cast<int>(header.code) == -406)
+        InvalidateRect(header.hwndFrom, nullptr, TRUE);
+}
+
+LRESULT WindowSkin::OnNcDestroy(SkinnedWindow* r, HWND w, WPARAM wp, LPARAM lp) {
+    const WNDPROC prev = r->previousProc;
+    RemoveRecord(w);
+    KillTimer(w, reinterpret_cast<UINT_PTR>(w));
+    RemovePropW(w, L"Hw_lbID");
+    RemovePropW(w, L"Hw_hProc");
+    SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev));
+    return prev ? CallWindowProcW(prev, w, WM_NCDESTROY, wp, lp) : DefWindowProcW(w, WM_NCDESTROY, wp, lp);
+}
+
+void WindowSkin::OnCommand(HWND control, unsigned notification) {
+    const SkinGlobals& s = Skin();
+    if (s.transparentChildren && s.skinChildControls) InvalidateChangedChild(control, notification);
+}
+
+void WindowSkin::OnSysCommand(int n, WPARAM command) {
+    SkinnedWindow* r = Record(n);
+    switch (command) {
+        case SC_MAXIMIZE: r->maximised = 1, r->needsRender = 1; break;
+        case SC_RESTORE: r->needsRender = 1, r->minimised = 0; break;
+        case SC_MINIMIZE: r->needsRender = 1, r->minimised = 1; break;
+    }
+}
+
+std::optional<HBRUSH> WindowSkin::OnCtlColor(unsigned msg, HDC dc, HWND control) {
+    const SkinGlobals& s = Skin();
+    if (!s.skinChildControls || !s.transparentChildren) return std::nullopt;
+    switch (msg) {
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+            // The edit of a combo box gets its brush from the combo's own procedure.
+            if (msg == WM_CTLCOLORSTATIC || ClassNameOf(GetParent(control)) != "ComboBox")
+                return HandOutPatternBrush(control, dc);
+            break;
+        case WM_CTLCOLORLISTBOX:
+            if (ClassNameOf(control) == "ListBox" && !IsOwnerDrawnList(control))
+                return HandOutNullBrush(control, dc);
+            break;
+        case WM_CTLCOLORBTN:
+            return HandOutNullBrush(control, dc);
+    }
+    return std::nullopt;
+}
+
+void WindowSkin::OnLButtonDown(int n, HWND w, LPARAM position) {
+    SkinnedWindow* r = Record(n);
+    r->fade.fadeIn.button = 0;
+    if (!r->interactive) return;
+    if (!r->maximised && !r->minimised) {
+        RECT c{};
+        GetClientRect(w, &c);
+        BeginDragOrResize(n, position, c);
+    }
+    hotButton_ = HitTestCaptionButtons(n, GET_X_LPARAM(position), GET_Y_LPARAM(position));
+    if (hotButton_ >= 1) PaintCaptionButton(n, hotButton_, nullptr, true);
+}
+
+void WindowSkin::OnLButtonUp(int n) {
+    SkinnedWindow* r = Record(n);
+    if (clickThunkAddress_ != 0 && hotButton_ >= 1 && hotButton_ <= static_cast<int>(r->captionButtons.size()) &&
+        r->interactive)
+        ClickCaptionButton(n, hotButton_);
+}
+
+void WindowSkin::OnLButtonDblClk(int n, int y) {
+    SkinnedWindow* r = Record(n);
+    if (y > r->captionHeight || !r->resizable) return;
+    const int m = FindMaximizeButton(n);
+    if (m > 0) ClickCaptionButton(n, m);
+}
+
+void WindowSkin::OnMouseHover(int n) { Record(n)->pointerInside = 1; }
+
+void WindowSkin::OnMouseLeave(int n) {
+    SkinnedWindow* r = Record(n);
+    r->pointerInside = 0;
+    if (r->interactive) DrawFades(n, HoverLeave(r->fade));
 }
 
 void WindowSkin::DrawFades(int n, const std::vector<FadeDraw>& draws) {
@@ -262,6 +332,11 @@ void WindowSkin::OnMouseMove(int n, HWND w, LPARAM lp) {
     }
     hotButton_ = HitTestCaptionButtons(n, x, y);
     DrawFades(n, HoverMove(r->fade, hotButton_));
+    if (!r->maximised) {
+        RECT c{};
+        GetClientRect(w, &c);
+        UpdateResizeCursor(n, lp, c);
+    }
 }
 
 void WindowSkin::OnTimer(int n, HWND w) {
@@ -278,7 +353,7 @@ void WindowSkin::OnTimer(int n, HWND w) {
 intptr_t WindowSkin::ClickCaptionButton(intptr_t n, intptr_t i) {
     SkinnedWindow* r = Record(static_cast<int>(n));
     if (!r || i < 1 || i > static_cast<intptr_t>(r->captionButtons.size())) return 0;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const CaptionButton& b = r->captionButtons[i - 1];
     switch (b.kind) {
         case kKindClose:
@@ -335,7 +410,7 @@ int WindowSkin::HitTestCaptionButtons(int n, int x, int y) {
 void WindowSkin::LayoutCaptionButtons(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     if (w) {
         RECT c{};
         GetClientRect(w, &c);
@@ -355,7 +430,7 @@ void WindowSkin::LayoutCaptionButtons(int n) {
 void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const PressDecision d = DecidePress(PressAt(*r, position, client, frameBorder_));
     if (d.action == PressAction::Resize) {
         r->needsRender = 1;

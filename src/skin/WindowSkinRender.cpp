@@ -12,6 +12,7 @@
 #include "gdip/GdipGraphicsPath.h"
 #include "gdip/GdipPen.h"
 #include "gdip/GdipStringFormat.h"
+#include "skin/DecodedPicture.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
@@ -32,36 +33,16 @@ WindowSkin::FrameAllocator g_allocateFrame = SystemFrame;
 
 RECT ClientOf(const SkinnedWindow& r) {
     RECT c{};
-    GetClientRect(static_cast<HWND>(r.window), &c);
+    GetClientRect(r.window, &c);
     return c;
 }
 
-// A picture decoded once; later calls give the same bitmap until the cache is reset.
-GdipBitmap* Decoded(std::shared_ptr<GdipBitmap>& cache, const std::vector<uint8_t>& bytes) {
-    if (!cache) {
-        if (bytes.empty()) return nullptr;
-        auto b = std::make_shared<GdipBitmap>();
-        if (!b->LoadFromBytes(bytes)) return nullptr;
-        cache = std::move(b);
-    }
-    return cache.get();
-}
-
 // (Re)makes a memory surface of w x h holding the pixels of the back buffer at (sx, sy).
-void RemakeStrip(HDC back, void*& dc, void*& saved, void*& bitmap, int sx, int sy, int w, int h) {
-    if (dc) {
-        SelectObject(static_cast<HDC>(dc), static_cast<HGDIOBJ>(saved));
-        DeleteObject(static_cast<HGDIOBJ>(bitmap));
-        DeleteDC(static_cast<HDC>(dc));
-        dc = saved = bitmap = nullptr;
-    }
+void RemakeStrip(HDC back, MemorySurface& strip, int sx, int sy, int w, int h) {
+    strip.Reset();
     if (w <= 0 || h <= 0) return;
-    HDC m = CreateCompatibleDC(back);
-    HBITMAP b = CreateCompatibleBitmap(back, w, h);
-    saved = SelectObject(m, b);
-    dc = m;
-    bitmap = b;
-    BitBlt(m, 0, 0, w, h, back, sx, sy, SRCCOPY);
+    strip = MemorySurface::Compatible(back, w, h);
+    BitBlt(strip.Dc(), 0, 0, w, h, back, sx, sy, SRCCOPY);
 }
 
 // A graphics that draws straight into the back buffer's pixels. Wine's GDI+ draws on a device
@@ -71,7 +52,8 @@ struct BackGraphics {
     GdipGraphics g;
     explicit BackGraphics(const SkinnedWindow& r) {
         GdiFlush();
-        surface.CreateFromScan0(r.backWidth, r.backHeight, r.backWidth * 4, gdip::kPixelFormat32bppARGB, r.backBits);
+        const MemorySurface& b = r.backBuffer;
+        surface.CreateFromScan0(b.Width(), b.Height(), b.Width() * 4, gdip::kPixelFormat32bppARGB, b.Bits());
         g.CreateFromImage(surface);
     }
     ~BackGraphics() { g.Flush(); }
@@ -79,9 +61,9 @@ struct BackGraphics {
 
 // Copies a rectangle of the back buffer onto the window.
 void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
-    HWND win = static_cast<HWND>(r.window);
+    HWND win = r.window;
     HDC dc = GetDC(win);
-    BitBlt(dc, x, y, w, h, static_cast<HDC>(r.backBuffer), x, y, SRCCOPY);
+    BitBlt(dc, x, y, w, h, r.backBuffer.Dc(), x, y, SRCCOPY);
     ReleaseDC(win, dc);
 }
 
@@ -117,15 +99,16 @@ void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float 
 void WindowSkin::Render(int n, HDC dc, bool present) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const RECT c = ClientOf(*r);
     const int W = c.right, H = c.bottom;
     if (W <= 0 || H <= 0) return;
 
-    const bool reshape = W != r->backWidth || H != r->backHeight || !r->backBuffer;
+    MemorySurface& backBuffer = r->backBuffer;
+    const bool reshape = W != backBuffer.Width() || H != backBuffer.Height() || !backBuffer;
     HBITMAP bmp = nullptr;
     void* bits = nullptr;
-    if (W != r->backWidth || H != r->backHeight || !r->backBitmap) {
+    if (W != backBuffer.Width() || H != backBuffer.Height() || !backBuffer.Bitmap()) {
         bmp = g_allocateFrame(W, H, &bits);
         if (!bmp || !bits) {
             // No memory for a frame of this size (a huge window, a system short of memory):
@@ -146,30 +129,23 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         SetWindowRgn(w, CreateRoundRectRgn(0, 0, W + 1, H + 1, 5, 5), TRUE);
     }
 
-    if (!r->backBuffer) r->backBuffer = CreateCompatibleDC(nullptr);
-    HDC back = static_cast<HDC>(r->backBuffer);
     if (bmp) {
-        HGDIOBJ old = SelectObject(back, bmp);
-        if (!r->backSavedObject) {
-            r->backSavedObject = old;
-            SetPropW(w, L"Ck_Ycjdx", old);
-        } else {
-            DeleteObject(old);
-        }
-        r->backBitmap = bmp;
-        r->backBits = bits;
-        r->backWidth = W;
-        r->backHeight = H;
+        const bool first = !backBuffer.SavedObject();
+        backBuffer.ReplaceBitmap(bmp, bits, W, H);
+        if (first) SetPropW(w, L"Ck_Ycjdx", backBuffer.SavedObject());
         SetPropW(w, L"Ck_wtjbdx", bmp);
     }
+    HDC back = backBuffer.Dc();
 
     {
         // The background and the border depend only on the size and the background: they are
         // composed once into a layer that later renders copy.
         const unsigned generation = r->ownImage.empty() ? Skin().backgroundGeneration : r->ownGeneration | 0x80000000u;
-        const bool layerValid = r->layerDc && r->layerWidth == W && r->layerHeight == H && r->layerGeneration == generation;
+        MemorySurface& layer = r->layer;
+        const bool layerValid =
+            layer && layer.Width() == W && layer.Height() == H && r->layerGeneration == generation;
         if (layerValid) {
-            BitBlt(back, 0, 0, W, H, static_cast<HDC>(r->layerDc), 0, 0, SRCCOPY);
+            BitBlt(back, 0, 0, W, H, layer.Dc(), 0, 0, SRCCOPY);
         } else {
             {
                 BackGraphics bg(*r);
@@ -177,29 +153,19 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
                 if (r->interactive) PaintBorder(n, bg.g);
             }
             GdiFlush();
-            if (r->layerDc) {
-                SelectObject(static_cast<HDC>(r->layerDc), static_cast<HGDIOBJ>(r->layerSaved));
-                DeleteObject(static_cast<HGDIOBJ>(r->layerBitmap));
-                DeleteDC(static_cast<HDC>(r->layerDc));
-            }
-            HDC layer = CreateCompatibleDC(back);
-            HBITMAP lb = CreateCompatibleBitmap(back, W, H);
-            r->layerSaved = SelectObject(layer, lb);
-            r->layerDc = layer;
-            r->layerBitmap = lb;
-            r->layerWidth = W;
-            r->layerHeight = H;
+            layer.Reset();
+            layer = MemorySurface::Compatible(back, W, H);
             r->layerGeneration = generation;
-            BitBlt(layer, 0, 0, W, H, back, 0, 0, SRCCOPY);
+            BitBlt(layer.Dc(), 0, 0, W, H, back, 0, 0, SRCCOPY);
         }
         BackGraphics bg(*r);
         GdipGraphics& g = bg.g;
         if (r->interactive) {
-            RemakeStrip(back, r->captionStrip, r->captionSavedBitmap, r->captionBitmap, 0, 0, W, r->captionHeight);
+            RemakeStrip(back, r->captionStrip, 0, 0, W, r->captionHeight);
         }
         g.Flush();
-        RemakeStrip(back, r->statusSurface, r->statusSavedBitmap, r->statusBitmap, r->statusStrip.x,
-                    r->statusStrip.y, r->statusHeight > 0 ? r->statusStrip.width : 0, r->statusHeight);
+        RemakeStrip(back, r->statusSurface, r->statusStrip.x, r->statusStrip.y,
+                    r->statusHeight > 0 ? r->statusStrip.width : 0, r->statusHeight);
         if (r->interactive) {
             if (r->showTitle) PaintTitle(n, &g);
             for (int i = 1; i <= static_cast<int>(r->captionButtons.size()); ++i) PaintCaptionButton(n, i, &g);
@@ -224,10 +190,10 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
 void WindowSkin::RepaintSkinnedChildren(int n) {
     SkinnedWindow* r = Record(n);
     if (!r || Skin().firstLayoutPending) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     auto invalidate = [w](const auto& list, BOOL erase, bool children) {
         for (const auto& c : list) {
-            HWND h = static_cast<HWND>(c.window);
+            HWND h = c.window;
             if (!h || GetParent(h) != w) continue;
             InvalidateRect(h, nullptr, erase);
             if (children) InvalidateVisibleChildren(h);
@@ -245,13 +211,13 @@ void WindowSkin::RepaintSkinnedChildren(int n) {
 void WindowSkin::Present(int n, HDC dc) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    HWND w = static_cast<HWND>(r->window);
+    HWND w = r->window;
     const bool own = dc == nullptr;
     HDC target = ClippedWindowDC(w, dc);
     if (r->backBuffer) {
         RECT wr{};
         GetWindowRect(w, &wr);
-        BitBlt(target, 0, 0, wr.right - wr.left, wr.bottom - wr.top, static_cast<HDC>(r->backBuffer), 0, 0, SRCCOPY);
+        BitBlt(target, 0, 0, wr.right - wr.left, wr.bottom - wr.top, r->backBuffer.Dc(), 0, 0, SRCCOPY);
     }
     // A paint DC is given back by EndPaint; only a DC taken here is released here.
     if (own) ReleaseDC(w, target);
@@ -273,7 +239,8 @@ void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
     g.FillPath(base, path);
 
-    GdipBitmap* image = own ? Decoded(r->decodedOwnImage, r->ownImage) : Decoded(s.decodedBackground, s.backgroundImage);
+    GdipBitmap* image =
+        own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
     if (image) {
         const int mode = own ? r->ownImageMode : s.backgroundMode;
         const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());
@@ -335,15 +302,15 @@ void WindowSkin::PaintBorder(int n, GdipGraphics& g) {
 void WindowSkin::RestoreCaptionArea(int n, const RECT& a) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->captionStrip || !r->backBuffer) return;
-    BitBlt(static_cast<HDC>(r->backBuffer), a.left, a.top, a.right - a.left, a.bottom - a.top,
-           static_cast<HDC>(r->captionStrip), a.left, a.top, SRCCOPY);
+    BitBlt(r->backBuffer.Dc(), a.left, a.top, a.right - a.left, a.bottom - a.top,
+           r->captionStrip.Dc(), a.left, a.top, SRCCOPY);
 }
 
 void WindowSkin::RestoreStatusArea(int n, const RECT& a) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->statusSurface || !r->backBuffer) return;
-    BitBlt(static_cast<HDC>(r->backBuffer), a.left, a.top, a.right - a.left, a.bottom - a.top,
-           static_cast<HDC>(r->statusSurface), a.left - r->statusStrip.x, a.top - r->statusStrip.y, SRCCOPY);
+    BitBlt(r->backBuffer.Dc(), a.left, a.top, a.right - a.left, a.bottom - a.top,
+           r->statusSurface.Dc(), a.left - r->statusStrip.x, a.top - r->statusStrip.y, SRCCOPY);
 }
 
 void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
@@ -376,7 +343,8 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
                 fh = static_cast<float>(h);
     auto imageOf = [&](CaptionButton& button) {
         const bool second = button.kind == kKindMaximize && r->maximised && !button.secondImage.empty();
-        return second ? Decoded(button.decodedSecond, button.secondImage) : Decoded(button.decoded, button.image);
+        return second ? DecodeOnce(button.decodedSecond, button.secondImage)
+                      : DecodeOnce(button.decoded, button.image);
     };
 
     if (pressed) {
@@ -471,7 +439,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     }
     g->Flush();
     if (Skin().appIcon)
-        DrawIconEx(static_cast<HDC>(r->backBuffer), b + 6, b + 2, static_cast<HICON>(Skin().appIcon), 17, 17, 0,
+        DrawIconEx(r->backBuffer.Dc(), b + 6, b + 2, Skin().appIcon, 17, 17, 0,
                    nullptr, DI_NORMAL);
     GdiFlush();
     std::string title;
@@ -479,7 +447,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
         title = *text;
     } else {
         wchar_t buf[512] = {};
-        const int len = GetWindowTextW(static_cast<HWND>(r->window), buf, 512);
+        const int len = GetWindowTextW(r->window, buf, 512);
         title = Gbk(buf, len > 0 ? static_cast<size_t>(len) : 0);
     }
     title = OneLineTitle(title);

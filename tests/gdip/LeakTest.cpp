@@ -1,8 +1,8 @@
 // Painting with every wrapper kind, over and over, leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include "gdip/GdiCounts.h"
 #include "gdip/GdipCycle.h"
+#include "support/GdiCounts.h"
 
 namespace jc::test {
 namespace {

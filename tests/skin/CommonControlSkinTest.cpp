@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "GdiCount.h"
 #include "SkinTestSupport.h"
 #include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "support/GdiCounts.h"
 
 namespace jc::test {
 namespace {
@@ -608,7 +608,7 @@ TEST_F(CommonControlTest, PaintsLeaveNoGdiObjectsBehind) {
     InsertHeaderItem(header, 1, 100, L"Two", HDF_RIGHT);
     SendMessageW(progress, PBM_SETPOS, 40, 0);
     Skinned(host);
-    const int before = GdiObjectCount();
+    const unsigned before = GdiObjectCount();
     for (int i = 0; i < 5; ++i) {
         SendMessageW(track, WM_MOUSEMOVE, 0, Point(10, 10));
         SendMessageW(track, WM_MOUSELEAVE, 0, 0);

@@ -15,6 +15,7 @@
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "support/GdiCounts.h"
 
 namespace jc::test {
 namespace {
@@ -421,7 +422,7 @@ TEST_F(GifAnimatorTest, StartStopTwentyTimesWaitsForTheFrameAndReleases) {
     GifAnimator a;
     a.Attach(host_);
     Painted(a);
-    const int gdiBefore = static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+    const unsigned gdiBefore = GdiObjectCount();
     const Bytes single = SolidPng(8, 8, 0x00FF00);  // one frame, no delay: redrawn without pause
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
@@ -435,8 +436,7 @@ TEST_F(GifAnimatorTest, StartStopTwentyTimesWaitsForTheFrameAndReleases) {
         EXPECT_EQ(a.FramesDrawn(), end);
         Pump();
     }
-    const int gdiAfter = static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    EXPECT_LE(gdiAfter, gdiBefore + 2);
+    EXPECT_LE(GdiObjectCount(), gdiBefore + 2);
 }
 
 TEST_F(GifAnimatorTest, DestroyingTheHostStopsTheAnimation) {

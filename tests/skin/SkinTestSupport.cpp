@@ -106,7 +106,7 @@ Pixels GrabScreen(const RECT& area) {
 Pixels GrabBackBuffer(HWND window) {
     SkinnedWindow* r = RecordOf(window);
     if (!r || !r->backBuffer) return {};
-    return FromDc(static_cast<HDC>(r->backBuffer), r->backWidth, r->backHeight);
+    return FromDc(r->backBuffer.Dc(), r->backBuffer.Width(), r->backBuffer.Height());
 }
 
 int Red(uint32_t c) { return (c >> 16) & 0xFF; }

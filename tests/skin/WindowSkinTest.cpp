@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "GdiCount.h"
 #include "SkinTestSupport.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
+#include "support/GdiCounts.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"
 
@@ -141,11 +141,11 @@ TEST_F(SkinTest, RemovalRenumbersWindowsAndTheirChildren) {
     SetPropW(child, L"Hw_FuID", reinterpret_cast<HANDLE>(3));
     SetPropW(panel, L"Kj_FuID", reinterpret_cast<HANDLE>(3));
     g_skin->Render(FindSkinnedWindow(b), nullptr, true);
-    ASSERT_NE(RecordOf(b)->backBuffer, nullptr);
+    ASSERT_TRUE(RecordOf(b)->backBuffer);
 
     SkinnedWindow* rb = RecordOf(b);
-    const std::vector<HGDIOBJ> owned = {rb->backBuffer, rb->backBitmap, rb->captionStrip, rb->captionBitmap,
-                                        rb->layerDc, rb->layerBitmap};
+    const std::vector<HGDIOBJ> owned = {rb->backBuffer.Dc(), rb->backBuffer.Bitmap(), rb->captionStrip.Dc(),
+                                        rb->captionStrip.Bitmap(), rb->layer.Dc(), rb->layer.Bitmap()};
     for (HGDIOBJ h : owned) ASSERT_NE(GetObjectType(h), 0u);
     DestroyWindow(b);
     Pump();
@@ -595,7 +595,7 @@ TEST_F(SkinTest, FirstSizeOfTheRunDoesNotMarkForRender) {
     ShowWindow(w, SW_SHOWNOACTIVATE);
     Pump();
     EXPECT_EQ(r->needsRender, 0);
-    EXPECT_NE(r->backBuffer, nullptr);
+    EXPECT_TRUE(r->backBuffer);
 }
 
 // 32767 x 32767, the largest window there is; its frame takes 4 GB less 256 KB.
@@ -628,7 +628,7 @@ TEST_F(SkinTest, AFrameTooBigToAllocateIsSkippedAndTheWindowRendersAgainAfterwar
     HWND w = Window(400, 300, 0);
     SkinnedWindow& r = Skinned(w);
     const Pixels normal = Grab(w);
-    const int gdi = GdiObjectCount();
+    const unsigned gdi = GdiObjectCount();
 
     // The resize marks the window for a full render; its paint runs it.
     SetWindowPos(w, nullptr, 0, 0, kHugeWindow, kHugeWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -640,17 +640,17 @@ TEST_F(SkinTest, AFrameTooBigToAllocateIsSkippedAndTheWindowRendersAgainAfterwar
     Pump(50);
     ASSERT_TRUE(IsWindow(w));
     // The last frame is still there to be shown, and the next paint tries again.
-    EXPECT_EQ(GetObjectType(r.backBitmap), static_cast<DWORD>(OBJ_BITMAP));
-    EXPECT_NE(r.backBits, nullptr);
-    EXPECT_EQ(r.backWidth, 400);
-    EXPECT_EQ(r.backHeight, 300);
+    EXPECT_EQ(GetObjectType(r.backBuffer.Bitmap()), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_NE(r.backBuffer.Bits(), nullptr);
+    EXPECT_EQ(r.backBuffer.Width(), 400);
+    EXPECT_EQ(r.backBuffer.Height(), 300);
     EXPECT_EQ(r.needsRender, 1);
     // More paints and a caption draw at the huge size change nothing of that.
     for (int i = 0; i < 3; ++i) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     g_skin->PaintTitle(FindSkinnedWindow(w));
     Pump();
     EXPECT_TRUE(IsWindow(w));
-    EXPECT_EQ(r.backWidth, 400);
+    EXPECT_EQ(r.backBuffer.Width(), 400);
 
     SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -681,7 +681,7 @@ TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
     HWND w = Window(600, 400);
     Skinned(w);
     const int n = FindSkinnedWindow(w);
-    const int before = GdiObjectCount();
+    const unsigned before = GdiObjectCount();
     for (int i = 0; i < 30; ++i) {
         g_skin->Render(n, nullptr, true);
         g_skin->PaintCaptionButton(n, 1 + i % 3, nullptr, false, 30 * (i % 9));

@@ -564,9 +564,13 @@ TEST_F(SkinTest, MinMaxInfoAndTheFullScreenFixUp) {
     HWND trayWnd = FindWindowW(L"Shell_TrayWnd", nullptr);
     const int taskbar = trayWnd && GetWindowRect(trayWnd, &tray) ? tray.bottom - tray.top : 0;
     SetWindowPos(w, nullptr, 0, 0, sw, sh, SWP_NOZORDER);
-    Pump();
-    EXPECT_EQ(r.maximised, 1);
+    // The fix-up may arrive through the display's own events: wait for it on a busy machine.
     RECT wr{};
+    jc::test::PumpUntil([&] {
+        GetWindowRect(w, &wr);
+        return r.maximised == 1 && wr.bottom == sh - taskbar;
+    }, 5000);
+    EXPECT_EQ(r.maximised, 1);
     GetWindowRect(w, &wr);
     EXPECT_EQ(wr.left, 0);
     EXPECT_EQ(wr.top, 0);

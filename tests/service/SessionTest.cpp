@@ -63,6 +63,16 @@ size_t Count(const std::string& haystack, const std::string& needle) {
 
 class Session : public ::testing::Test {
 protected:
+    // The lost connection's outcome: its one box, always-on-top off, the program ended with 0.
+    void ExpectEndedAsALostConnection() {
+        EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
+        std::vector<test::ShownBox> boxes = seam_.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "与服务器连接断开");
+        EXPECT_EQ(boxes[0].caption, "错误");
+        EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
+        EXPECT_FALSE(form_->AlwaysOnTop());
+    }
     void SetUp() override {
         DeploymentSettings d;
         d.serviceHost = test::kSessionTestHost;
@@ -422,13 +432,7 @@ TEST_F(Session, LostConnectionEndsTheProgramWithItsMessage) {
     form_->SetAlwaysOnTop(true);
     server_->Close();
     ASSERT_TRUE(test::PumpUntil([&] { return !seam_.Exits().empty(); }));
-    std::vector<test::ShownBox> boxes = seam_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "与服务器连接断开");
-    EXPECT_EQ(boxes[0].caption, "错误");
-    EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
-    EXPECT_FALSE(form_->AlwaysOnTop());
-    EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
+    ExpectEndedAsALostConnection();
 }
 
 // A service that stops reading while announcements keep coming, each acknowledged with a long
@@ -470,13 +474,7 @@ TEST_F(Session, StalledServiceKeepsTheWindowAnsweringAndEndsAsALostConnection) {
     test::PumpUntil([&] { return stopped.load(); }, 10000);
     prober.join();
 
-    ASSERT_EQ(seam_.Exits(), std::vector<int>{0});
-    std::vector<test::ShownBox> boxes = seam_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "与服务器连接断开");
-    EXPECT_EQ(boxes[0].caption, "错误");
-    EXPECT_EQ(boxes[0].style, 16 | kTaskModal);
-    EXPECT_FALSE(form_->AlwaysOnTop());
+    ExpectEndedAsALostConnection();
     EXPECT_GT(asked, 0);
     EXPECT_EQ(unanswered, 0);
     EXPECT_LT(slowest, 3000u);

@@ -1,6 +1,7 @@
 #include "skin/SkinRoutines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -153,6 +154,12 @@ bool Decode(GdipBitmap& bitmap, const std::vector<uint8_t>& bytes, const std::st
 }
 }  // namespace
 
+namespace {
+std::atomic<unsigned> g_averageSeed{0};
+}  // namespace
+
+void SetAverageColourSeed(unsigned seed) { g_averageSeed = seed; }
+
 uint32_t AverageColour(const std::vector<uint8_t>& bytes, const std::string& path, int n, int sw, int sh) {
     GdipBitmap bitmap;
     if (!Decode(bitmap, bytes, path) || n <= 0) return 0;
@@ -170,7 +177,9 @@ uint32_t AverageColour(const std::vector<uint8_t>& bytes, const std::string& pat
         UINT_PTR reserved;
     } data{};
     if (!bitmap.LockBits({0, 0, w, h}, gdip::kImageLockModeRead, gdip::kPixelFormat32bppARGB, &data)) return 0;
-    std::mt19937 random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const unsigned fixed = g_averageSeed;
+    std::mt19937 random(fixed ? fixed
+                              : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::uniform_int_distribution<int> dx(x0, w - 1), dy(y0, h - 1);
     uint64_t red = 0, green = 0, blue = 0;
     for (int i = 0; i < n; ++i) {

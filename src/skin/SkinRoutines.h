@@ -44,6 +44,9 @@ void GlowStroke(GdipGraphics& g, const GdipGraphicsPath& path, int count, uint32
 // (bytes, or the file at path when path is not ""); 0 when it cannot be decoded.
 uint32_t AverageColour(const std::vector<uint8_t>& bytes, const std::string& path = "", int samples = 2000,
                        int stripWidth = 0, int stripHeight = 0);
+// The samples are drawn from a generator seeded by the clock. Tests that compare pictures
+// across runs fix the seed (0: back to the clock).
+void SetAverageColourSeed(unsigned seed);
 // PNG bytes of the picture with its right (or left) and bottom edges faded into colour;
 // fadeWidth < 0 means 30 % of the picture's width. Empty when it cannot be decoded.
 std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::string& path, int fadeWidth,

@@ -14,6 +14,7 @@
 #include "shell/Form.h"
 #include "shell/Program.h"
 #include "support/RecordingSeam.h"
+#include "support/Screenshot.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -217,6 +218,7 @@ TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
     EXPECT_TRUE(test::PumpUntil(allInked)) << "title " << InkOnScreen(*w, "透明标签1") << ", text "
                                           << InkOnScreen(*w, "透明标签2") << ", cross " << InkOnScreen(*w, "透明标签3")
                                           << ", link " << InkOnScreen(*w, "透明标签4");
+    test::SaveScreenshot(hwnd, "announcement_window.png");
 
     const std::string link = Program().noticeLink;
     // The announcement's text, then "查看全文" (where it reaches over the picture box 图片框2).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "skin/WindowSkin.h"
+#include "support/Screenshot.h"
 
 namespace jc::test {
 
@@ -48,7 +49,5 @@ uint32_t Rgb(uint32_t colour);
 
 // A PNG of width x height: left half colour left, right half colour right (0x00RRGGBB).
 std::vector<uint8_t> TwoColourPng(int width, int height, uint32_t left, uint32_t right);
-// Saves the window's client area as a PNG beside the test program; returns the path.
-std::string SaveScreenshot(HWND window, const std::string& fileName);
 
 }  // namespace jc::test

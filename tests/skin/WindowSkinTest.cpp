@@ -697,7 +697,11 @@ TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
 
 TEST_F(SkinTest, MainWindowSkinAndScreenshot) {
     HWND w = Window(1058, 751, WS_MINIMIZEBOX, true, L"霁川在线直播");
+    // A fixed sampling seed makes the picture the same in every run, so that screenshots
+    // taken before and after a change can be compared pixel for pixel.
+    SetAverageColourSeed(1058751);
     SkinMainWindow(*g_skin, w);
+    SetAverageColourSeed(0);
     g_skin->Render(FindSkinnedWindow(w), nullptr, true);
     Pump();
     SkinnedWindow* r = RecordOf(w);

@@ -1,29 +1,17 @@
 // Marker extraction on GBK text: the case rule, start positions, the quote placeholder, and the
 // rule that a marker only matches where a character begins.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
 #include "base/TextBetween.h"
+#include "support/GbkLiteral.h"
 
 namespace jc {
 namespace {
 
-// The tests write their texts in UTF-8; the routines see GBK bytes, as in the client.
-std::string G(const std::string& utf8) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    std::string in = utf8, out(in.size() * 2 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t inLeft = in.size(), outLeft = out.size();
-    size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) ADD_FAILURE() << "not convertible to GBK: " << utf8;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test::G;
 
 struct Case {
     const char* name;

@@ -18,12 +18,13 @@
 #include <thread>
 
 #include "Text.h"
+#include "support/GbkLiteral.h"
 
 namespace jc::ref::test {
 
 using Clock = std::chrono::steady_clock;
 
-std::string G(const std::string& utf8) { return ToGbk(utf8); }
+std::string G(const std::string& utf8) { return jc::test::G(utf8); }
 std::string Hex(const std::string& bytes) { return HexPayload(bytes); }
 std::string Unhex(const std::string& hex) {
     auto v = HexDecode(hex);

@@ -3,7 +3,6 @@
 // the bad input a service may send (no keyword, missing markers, zero bytes, 1 MiB, bursts,
 // bytes that are not GBK, a reply cut in two).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <chrono>
 #include <string>
@@ -11,23 +10,12 @@
 
 #include "base/ServiceProtocol.h"
 #include "base/TextBetween.h"
+#include "support/GbkLiteral.h"
 
 namespace jc {
 namespace {
 
-// Tests write UTF-8; the protocol speaks GBK, as in the client.
-std::string G(const std::string& utf8) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    std::string in = utf8, out(in.size() * 2 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t inLeft = in.size(), outLeft = out.size();
-    size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) ADD_FAILURE() << "not convertible to GBK: " << utf8;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test::G;
 
 TEST(ClientMessages, AreTheConcatenatedPartsByteForByte) {
     EXPECT_EQ(VersionReportMessage("v1.0.2", "1.2.3.4", G("广东省深圳市")),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "shell/BrowserPane.h"
 #include "shell/Form.h"
 #include "support/RecordingSeam.h"
@@ -38,7 +38,7 @@ std::string HttpReply(const std::string& got) {
 }
 
 TEST(BrowserPane, RealControlSendsExactlyOneGetForTheNavigatedPage) {
-    LoopbackServer server(&HttpReply, true);
+    LoopbackServer server({}, test::LineReplies(&HttpReply, true));
     Form form(BrowserLayout());
     ASSERT_TRUE(form.Create());
     Control& browser = form["互联网浏览器1"];

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "shell/TcpClient.h"
 #include "support/RecordingSeam.h"
 
@@ -178,7 +178,8 @@ TEST(TcpClient, ExplicitCloseRaisesNoEvent) {
 }
 
 TEST(TcpClient, ConnectAndSendFromAWorkerThreadRaiseEventsOnTheUiThread) {
-    LoopbackServer server([](const std::string& got) { return got == "ping" ? std::string("pong") : std::string(); });
+    LoopbackServer server(
+        {}, test::LineReplies([](const std::string& got) { return got == "ping" ? std::string("pong") : std::string(); }));
     TcpClient client;
     Watcher w(client);
     std::atomic<int> result{-1};

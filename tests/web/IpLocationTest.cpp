@@ -2,7 +2,7 @@
 // IP-location service, and with no service at all.
 #include <gtest/gtest.h>
 
-#include "LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 #include "shell/Deployment.h"
 #include "web/IpLocation.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 #include "WebTestKit.h"
 #include "support/RecordingSeam.h"
 #include "web/WebFetch.h"

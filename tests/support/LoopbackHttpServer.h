@@ -1,26 +1,25 @@
-// A small HTTP server on 127.0.0.1 for the fetch tests: records every request exactly as it
-// arrived and answers it with what the test scripts (whole replies, replies cut short, replies
-// held back until the test lets them go).
+// The HTTP adapter of the loopback server, for the fetch tests: records every request exactly
+// as it arrived and answers it with what the test scripts (whole replies, replies cut short,
+// replies held back until the test lets them go).
 #pragma once
-#include <winsock2.h>
-
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackServer.h"
 
 namespace jc::test {
 
 // One accepted connection, handed to the reply script.
 class HttpConnection {
 public:
-    explicit HttpConnection(SOCKET s) : socket_(s) {}
-    bool Send(const std::string& bytes);
+    HttpConnection(LoopbackServer& server, int index) : server_(server), index_(index) {}
+    bool Send(const std::string& bytes) { return server_.Send(index_, bytes); }
 
 private:
-    SOCKET socket_;
+    LoopbackServer& server_;
+    int index_;
 };
 
 // "HTTP/1.1 200 OK" with Content-Length, Connection: close, extra header lines and the body.
@@ -32,12 +31,9 @@ public:
 
     // port 0: any free port. Listening fails (Listening() false) when the port is taken.
     explicit LoopbackHttpServer(int port = 0);
-    ~LoopbackHttpServer();
-    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    bool Listening() const { return listener_ != INVALID_SOCKET; }
-    int Port() const { return port_; }
+    bool Listening() const { return server_.Listening(); }
+    int Port() const { return server_.Port(); }
     // The answer to every request (default: 200 with an empty body). The connection is
     // closed when the script returns.
     void SetScript(Script script);
@@ -45,21 +41,15 @@ public:
 
     // Raw bytes of each complete request (head and, by Content-Length, body), in order.
     std::vector<std::string> Requests();
-    int Connections() const { return connections_; }
+    int Connections() { return server_.Accepted(); }
 
 private:
-    void Serve();
-    void Handle(SOCKET s);
+    LoopbackServer::After OnReceived(LoopbackServer& server, int i, const std::string& received);
 
-    SOCKET listener_ = INVALID_SOCKET;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
     std::mutex m_;
     Script script_;
     std::vector<std::string> requests_;
-    std::vector<std::thread> workers_;
-    std::thread acceptor_;
+    LoopbackServer server_;  // last: its threads stop before the members above go
 };
 
 }  // namespace jc::test

@@ -115,3 +115,68 @@ def ico(canvases):
         out += struct.pack("<BBBBHHII", c.w % 256, c.h % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     return out + b"".join(d for _, d in images)
+
+
+# The 16 colours of the standard VGA palette, for 4-bit icon images.
+VGA16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+         (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+         (0, 255, 255), (255, 255, 255)]
+# A 6 x 6 x 6 colour cube and 40 greys, for 8-bit icon images.
+CUBE256 = [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)] + \
+          [(v * 255 // 41, v * 255 // 41, v * 255 // 41) for v in range(1, 41)]
+
+
+def _nearest(palette, rgb):
+    return min(range(len(palette)), key=lambda i: sum((palette[i][k] - rgb[k]) ** 2 for k in range(3)))
+
+
+def ico_image(c, bits):
+    """One icon image (BITMAPINFOHEADER, palette, XOR rows, AND mask) of 4, 8 or 32 bits per pixel.
+    Paletted images are opaque where the canvas is at least half opaque; the AND mask hides the rest."""
+    mask_row = ((c.w + 31) // 32) * 4
+    andmask = b""
+    for y in range(c.h - 1, -1, -1):
+        row = bytearray(mask_row)
+        for x in range(c.w):
+            if c.px[y * c.w + x][3] < 128:
+                row[x // 8] |= 0x80 >> (x % 8)
+        andmask += bytes(row)
+    if bits == 32:
+        xor = b"".join(bytes((p[2], p[1], p[0], p[3])) for y in range(c.h - 1, -1, -1)
+                       for p in c.px[y * c.w:(y + 1) * c.w])
+        palette = b""
+    else:
+        colours = VGA16 if bits == 4 else CUBE256
+        cache = {}
+        xor = b""
+        row_bytes = ((c.w * bits + 31) // 32) * 4
+        for y in range(c.h - 1, -1, -1):
+            row = bytearray(row_bytes)
+            for x in range(c.w):
+                p = c.px[y * c.w + x]
+                key = (p[0], p[1], p[2])
+                if key not in cache:
+                    cache[key] = _nearest(colours, key)
+                i = cache[key] if p[3] >= 128 else 0
+                if bits == 4:
+                    row[x // 2] |= i << (4 if x % 2 == 0 else 0)
+                else:
+                    row[x] = i
+            xor += bytes(row)
+        palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+        palette += b"\0" * ((1 << bits) * 4 - len(palette))
+    hdr = struct.pack("<IiiHHIIiiII", 40, c.w, c.h * 2, 1, bits, 0, len(xor) + len(andmask), 0, 0,
+                      0 if bits == 32 else 1 << bits, 0)
+    return hdr + palette + xor + andmask
+
+
+def ico_depths(images):
+    """An .ico file from (canvas, bits) pairs."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    datas = [(c, bits, ico_image(c, bits)) for c, bits in images]
+    for c, bits, data in datas:
+        count = 16 if bits == 4 else 0
+        out += struct.pack("<BBBBHHII", c.w % 256, c.h % 256, count, 0, 1, bits, len(data), offset)
+        offset += len(data)
+    return out + b"".join(d for _, _, d in datas)

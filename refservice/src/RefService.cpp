@@ -413,10 +413,44 @@ struct HttpConn : Conn {
     }
 };
 
-static const std::vector<std::string>& PagePaths() {
-    static const std::vector<std::string> paths = {"/cmp.swf",    "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf",
-                                                   "/56/cmp.swf", "/av/av.swf",  "/cs.htm",     "/tv/?s"};
-    return paths;
+// The pages the client's panes load: the live-TV page on the partner's address, the players
+// and the parking page on the vendor's. Each is a page of its own (GBK); the parking page is
+// empty, so a parked pane shows nothing and plays nothing.
+struct Page {
+    const char* path;
+    const char* title;  // UTF-8; "" for the parking page
+};
+static const std::vector<Page>& Pages() {
+    static const std::vector<Page> pages = {
+        {"/tv/?s", "电视直播"},   {"/cmp.swf", "经典电视剧"}, {"/dy/cmp.swf", "影视在线"},
+        {"/yy/cmp.swf", "音乐视听"}, {"/zy/cmp.swf", "综艺在线"}, {"/56/cmp.swf", "美女直播"},
+        {"/av/av.swf", "十八禁片"},  {"/cs.htm", ""}};
+    return pages;
+}
+
+static std::string PageBody(const Page& page) {
+    const std::string path = page.path;
+    if (!*page.title)
+        return "<html><head><meta charset=\"gbk\"><title></title></head><body style=\"margin:0\"></body></html>\n";
+    std::string body = "<html><head><meta charset=\"gbk\"><title>" + ToGbk(page.title) +
+                       "</title></head><body style=\"margin:0;background:#101418;color:#e8e8e8;"
+                       "font-family:SimSun,sans-serif\">";
+    if (path == "/tv/?s") {
+        // The live page: a grid of channels.
+        body += "<div style=\"padding:12px 24px;font-size:20px\">" + ToGbk("电视直播") + "</div><div style=\"padding:0 16px\">";
+        const char* channels[] = {"综合频道", "新闻频道", "体育频道", "电影频道", "少儿频道", "音乐频道",
+                                  "纪录频道", "财经频道", "戏曲频道", "农业频道", "国际频道", "科教频道"};
+        for (const char* ch : channels)
+            body += "<div style=\"display:inline-block;width:150px;height:64px;margin:8px;background:#1e5a8c;"
+                    "text-align:center;line-height:64px;font-size:16px\">" + ToGbk(ch) + "</div>";
+        body += "</div>";
+    } else {
+        // A player: a dark screen with the programme's name and a control strip.
+        body += "<div style=\"margin:24px auto;width:800px;height:450px;background:#000;text-align:center;"
+                "line-height:450px;font-size:24px\">" + ToGbk(page.title) + "</div>"
+                "<div style=\"margin:0 auto;width:800px;height:28px;background:#2a2f36\"></div>";
+    }
+    return body + "<!-- " + path + " --></body></html>\n";
 }
 
 static std::string Response(int status, const std::string& headers, const std::string& body, bool head,
@@ -471,12 +505,9 @@ std::string RefService::Impl::Answer(const HttpRequest& r, const std::string& pe
                            "\", \"cid\": \"110000\", \"cname\": \"" + cname + "\"};";
         return Response(200, "", body, head, closeAfter, "application/javascript; charset=gb2312");
     }
-    for (const auto& page : PagePaths()) {
-        if (r.target == page || path == page.substr(0, page.find('?'))) {
-            std::string body = "<html><head><meta charset=\"gbk\"><title>" + page + "</title></head><body>" +
-                               page + "</body></html>\n";
-            return Response(200, "", body, head, closeAfter);
-        }
+    for (const auto& page : Pages()) {
+        const std::string p = page.path;
+        if (r.target == p || path == p.substr(0, p.find('?'))) return Response(200, "", PageBody(page), head, closeAfter);
     }
     return Response(404, "", "Not Found\n", head, closeAfter, "text/plain");
 }

@@ -72,13 +72,24 @@ TEST(Http, IpLocationReplyGivesAddressAndLocationToTheClient) {
 
 TEST(Http, ServesTheVendorAndPartnerPaths) {
     LocalService s;
-    for (const char* path : {"/cmp.swf", "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf", "/56/cmp.swf",
-                             "/av/av.swf", "/cs.htm", "/tv/?s"}) {
-        SCOPED_TRACE(path);
-        auto r = Fetch(s, Get(path));
+    const struct {
+        const char* path;
+        const char* title;  // UTF-8
+    } pages[] = {{"/tv/?s", "电视直播"},   {"/cmp.swf", "经典电视剧"}, {"/dy/cmp.swf", "影视在线"},
+                 {"/yy/cmp.swf", "音乐视听"}, {"/zy/cmp.swf", "综艺在线"}, {"/56/cmp.swf", "美女直播"},
+                 {"/av/av.swf", "十八禁片"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.path);
+        auto r = Fetch(s, Get(page.path));
         EXPECT_EQ(r.status, 200);
-        EXPECT_NE(r.body.find(path), std::string::npos);
+        EXPECT_NE(r.body.find("<title>" + G(page.title) + "</title>"), std::string::npos);
+        EXPECT_NE(r.body.find(std::string("<!-- ") + page.path + " -->"), std::string::npos);
     }
+    // The parking page is empty: a parked pane shows and plays nothing.
+    auto parking = Fetch(s, Get("/cs.htm"));
+    EXPECT_EQ(parking.status, 200);
+    EXPECT_NE(parking.body.find("<body style=\"margin:0\"></body>"), std::string::npos);
+    EXPECT_EQ(parking.body.find("<div"), std::string::npos);
     EXPECT_EQ(Fetch(s, Get("/nothing/here")).status, 404);
     auto head = Fetch(s, "HEAD /cs.htm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(head.status, 200);
@@ -104,7 +115,7 @@ TEST(Http, RecordsEveryRequestExactlyAsReceived) {
         c.Send(post + get);
         std::string first = c.Receive();
         // Both answered on the same connection, in order.
-        while (first.find("/cs.htm</body>") == std::string::npos) {
+        while (first.find("</body></html>") == std::string::npos) {
             std::string more = c.Receive();
             if (more.empty()) break;
             first += more;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "shell/BrowserPane.h"
@@ -60,6 +61,75 @@ constexpr int kFirstControlId = 1000;
 // A combo box window is as tall as its drop-down list; the layout gives the closed height.
 constexpr int kComboListHeight = 200;
 
+// What each kind of control decides for itself, one row per kind in ControlKind's order.
+enum KindFlag : unsigned {
+    kPane = 1u << 0,           // its window is a browser pane's, made by the pane
+    kStartsWithText = 1u << 1,  // the window is created with the row's text as its caption
+    kTextFromWindow = 1u << 2,  // Text() reads the window's caption
+    kTextToWindow = 1u << 3,    // SetText writes the window's caption
+    kCaption = kStartsWithText | kTextFromWindow | kTextToWindow,
+    kTakesMouse = 1u << 4,      // a press and a double click raise onLeftDown and onDoubleClick
+    kSeeThrough = 1u << 5,      // drawn over what lies behind it (transparent background)
+    kStartsChecked = 1u << 6,   // the row's check is set on the new window
+    kGroupsRuns = 1u << 7,      // automatic radio buttons: one group per run of siblings
+    kRowWidth = 1u << 8,        // Width() answers the row's width, not the window's
+};
+
+struct KindTraits {
+    ControlKind kind;
+    const wchar_t* windowClass;  // null: no window of its own (a browser's is its pane's)
+    DWORD style;                 // besides WS_CHILD | WS_CLIPSIBLINGS and WS_VISIBLE
+    DWORD exStyle;
+    DWORD tallStyle;             // added when the row is at least kTallRow high
+    int dropHeight;              // added below the layout's height: the window holds a drop-down list
+    unsigned flags;              // KindFlag
+    UINT command;                // the WM_COMMAND notification that raises onCommand
+    std::function<void()> Control::*onCommand;  // null: WM_COMMAND is left to the window
+
+    bool HasWindow() const { return windowClass || (flags & kPane); }
+    bool Has(unsigned f) const { return (flags & f) == f; }
+};
+
+// A box taller than two lines of text holds several lines.
+constexpr int kTallRow = 40;
+constexpr DWORD kMultiLine = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+
+using K = ControlKind;
+constexpr KindTraits kKinds[] = {
+    // kind, window class, style, extended style, tall style, drop height, flags, command, event
+    {K::Label, L"Static", SS_NOTIFY | SS_LEFT, 0, 0, 0, kCaption | kTakesMouse, 0, nullptr},
+    {K::TransparentLabel, L"Static", SS_NOTIFY | SS_LEFT, WS_EX_TRANSPARENT, 0, 0,
+     kCaption | kTakesMouse | kSeeThrough, 0, nullptr},
+    {K::PictureBox, kPictureClass, WS_CLIPCHILDREN, 0, 0, 0, kTextFromWindow | kTextToWindow | kTakesMouse, 0,
+     nullptr},
+    {K::Button, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, kCaption, BN_CLICKED, &Control::onClick},
+    {K::Edit, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kMultiLine, 0, kCaption, EN_CHANGE,
+     &Control::onTextChanged},
+    {K::CheckBox, L"Button", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, kCaption | kStartsChecked, BN_CLICKED,
+     &Control::onClick},
+    {K::RadioButton, L"Button", BS_AUTORADIOBUTTON, 0, 0, 0, kCaption | kStartsChecked | kGroupsRuns,
+     BN_CLICKED, &Control::onClick},
+    {K::ComboBox, L"ComboBox", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, 0,
+     kComboListHeight, kCaption | kRowWidth, CBN_SELCHANGE, &Control::onItemChosen},
+    {K::GroupBox, L"Button", BS_GROUPBOX | WS_CLIPCHILDREN, 0, 0, 0, kCaption, 0, nullptr},
+    {K::TabControl, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0, 0, nullptr},
+    {K::Browser, nullptr, 0, 0, 0, 0, kPane, 0, nullptr},
+    {K::Timer, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
+    {K::TcpClient, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
+    {K::BalloonTip, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
+    {K::ColorPicker, kSwatchClass, 0, 0, 0, 0, kTextToWindow, 0, nullptr},
+    {K::CommonDialog, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
+};
+
+constexpr bool RowsInKindOrder() {
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (static_cast<size_t>(kKinds[i].kind) != i) return false;
+    return std::size(kKinds) == static_cast<size_t>(ControlKind::CommonDialog) + 1;
+}
+static_assert(RowsInKindOrder(), "one row per control kind, in ControlKind's order");
+
+const KindTraits& TraitsOf(ControlKind k) { return kKinds[static_cast<size_t>(k)]; }
+
 template <typename T>
 T OnUi(const std::function<T()>& fn) {
     T result{};
@@ -87,6 +157,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return parts;
+}
+
+// Adds a tab per line of text; returns how many there are now.
+int InsertTabs(HWND tab, const std::string& text) {
+    int i = 0;
+    for (const auto& caption : SplitLines(text)) {
+        std::wstring w = Wide(caption);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = &w[0];
+        SendMessageW(tab, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
+    }
+    return i;
+}
+
+void AddItems(HWND combo, const std::vector<std::string>& items) {
+    for (const auto& item : items)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
 }
 
 Control* ControlOf(HWND hwnd) { return hwnd ? static_cast<Control*>(GetPropW(hwnd, kControlProp)) : nullptr; }
@@ -155,7 +243,7 @@ struct Form::Impl {
 struct ControlAccess {
     static bool PageShowing(const Control& c);
     static void ApplyPages(Control& tab);
-    static bool CreateWindowOf(Control& c, HWND parent, bool firstRadio);
+    static bool CreateWindowOf(Control& c, HWND parent, bool firstOfRun);
     static void Release(Control& c);
     // A message about a child control that arrived at its parent window (the form or a
     // container control). Returns true with *result set when the message was consumed.
@@ -191,18 +279,6 @@ RECT PlaceOf(HWND hwnd) {
     return r;
 }
 
-bool HasWindowOfItsOwn(ControlKind k) {
-    switch (k) {
-        case ControlKind::Timer:
-        case ControlKind::TcpClient:
-        case ControlKind::BalloonTip:
-        case ControlKind::CommonDialog:
-            return false;
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 int Control::Left() const {
@@ -213,7 +289,7 @@ int Control::Top() const {
 }
 int Control::Width() const {
     return OnUi<int>([&] {
-        if (!hwnd_ || props_.kind == ControlKind::ComboBox) return props_.width;
+        if (!hwnd_ || TraitsOf(props_.kind).Has(kRowWidth)) return props_.width;
         RECT r = PlaceOf(static_cast<HWND>(hwnd_));
         return static_cast<int>(r.right - r.left);
     });
@@ -240,8 +316,8 @@ void Control::Move(int left, int top, int width, int height) {
         if (state_->pane) {
             state_->pane->Move(left, top, width, height);
         } else if (hwnd_) {
-            int h = props_.kind == ControlKind::ComboBox ? height + kComboListHeight : height;
-            MoveWindow(static_cast<HWND>(hwnd_), left, top, width, h, TRUE);
+            const int windowHeight = height + TraitsOf(props_.kind).dropHeight;
+            MoveWindow(static_cast<HWND>(hwnd_), left, top, width, windowHeight, TRUE);
         }
     });
 }
@@ -261,8 +337,7 @@ void Control::SetVisible(bool v) {
 
 std::string Control::Text() const {
     return OnUi<std::string>([&] {
-        if (hwnd_ && props_.kind != ControlKind::TabControl && props_.kind != ControlKind::Browser &&
-            props_.kind != ControlKind::ColorPicker)
+        if (hwnd_ && TraitsOf(props_.kind).Has(kTextFromWindow))
             return Gbk(WindowTextOf(static_cast<HWND>(hwnd_)));
         return props_.text;
     });
@@ -276,23 +351,18 @@ void Control::SetText(const std::string& text) {
             return;
         }
         HWND h = static_cast<HWND>(hwnd_);
-        if (!h || props_.kind == ControlKind::Browser) return;
+        if (!h) return;
         if (props_.kind == ControlKind::TabControl) {
             int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
             SendMessageW(h, TCM_DELETEALLITEMS, 0, 0);
-            int i = 0;
-            for (const auto& caption : SplitLines(text)) {
-                std::wstring w = Wide(caption);
-                TCITEMW item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = &w[0];
-                SendMessageW(h, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
-            }
-            if (current >= 0 && current < i) SendMessageW(h, TCM_SETCURSEL, current, 0);
+            int count = InsertTabs(h, text);
+            if (current >= 0 && current < count) SendMessageW(h, TCM_SETCURSEL, current, 0);
             return;
         }
+        const KindTraits& traits = TraitsOf(props_.kind);
+        if (!traits.Has(kTextToWindow)) return;
         SetWindowTextW(h, Wide(text).c_str());
-        if (props_.kind == ControlKind::TransparentLabel) {
+        if (traits.Has(kSeeThrough)) {
             // What lay behind the old text must be painted again.
             HWND parent = GetParent(h);
             RECT r = PlaceOf(h);
@@ -429,7 +499,7 @@ void Control::SetItems(const std::vector<std::string>& items) {
         if (!h || props_.kind != ControlKind::ComboBox) return;
         std::wstring text = WindowTextOf(h);
         SendMessageW(h, CB_RESETCONTENT, 0, 0);
-        for (const auto& item : items) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+        AddItems(h, items);
         SetWindowTextW(h, text.c_str());
     });
 }
@@ -465,118 +535,48 @@ void ControlAccess::ApplyPages(Control& tab) {
     }
 }
 
-bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstRadio) {
+bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
     const ControlRow& s = c.props_;
     Control::State& st = *c.state_;
-    HINSTANCE inst = GetModuleHandleW(nullptr);
+    const KindTraits& traits = TraitsOf(s.kind);
     bool show = s.visible && PageShowing(c);
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (show ? WS_VISIBLE : 0);
-    DWORD exStyle = 0;
-    const wchar_t* cls = nullptr;
-    int height = s.height;
-    std::wstring text = Wide(s.text);
-    switch (s.kind) {
-        case ControlKind::Label:
-            cls = L"Static";
-            style |= SS_NOTIFY | SS_LEFT;
-            break;
-        case ControlKind::TransparentLabel:
-            cls = L"Static";
-            style |= SS_NOTIFY | SS_LEFT;
-            exStyle |= WS_EX_TRANSPARENT;
-            break;
-        case ControlKind::PictureBox:
-            cls = kPictureClass;
-            style |= WS_CLIPCHILDREN;
-            text.clear();
-            break;
-        case ControlKind::Button:
-            cls = L"Button";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-            break;
-        case ControlKind::Edit:
-            cls = L"Edit";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            exStyle |= WS_EX_CLIENTEDGE;
-            // A box taller than two lines of text holds several lines.
-            if (s.height >= 40) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-            break;
-        case ControlKind::CheckBox:
-            cls = L"Button";
-            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-            break;
-        case ControlKind::RadioButton:
-            cls = L"Button";
-            style |= BS_AUTORADIOBUTTON | (firstRadio ? WS_GROUP | WS_TABSTOP : 0);
-            break;
-        case ControlKind::ComboBox:
-            cls = L"ComboBox";
-            style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
-            height += kComboListHeight;
-            break;
-        case ControlKind::GroupBox:
-            cls = L"Button";
-            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-            break;
-        case ControlKind::TabControl:
-            cls = WC_TABCONTROLW;
-            style |= WS_CLIPCHILDREN | WS_TABSTOP;
-            text.clear();
-            break;
-        case ControlKind::ColorPicker:
-            cls = kSwatchClass;
-            text.clear();
-            break;
-        case ControlKind::Browser: {
-            st.pane = MakeBrowserPane();
-            if (!st.pane) return false;
-            Control* self = &c;
-            st.pane->onDocumentComplete = [self](const std::string& url) { Raise(self->onDocumentComplete, url); };
-            if (!st.pane->Create(parent, s.left, s.top, s.width, s.height)) {
-                st.pane.reset();
-                return false;
-            }
-            if (!show) st.pane->SetVisible(false);
-            c.hwnd_ = st.pane->Handle();
-            if (c.hwnd_) SetPropW(static_cast<HWND>(c.hwnd_), kControlProp, &c);
-            return true;
+    if (traits.Has(kPane)) {
+        st.pane = MakeBrowserPane();
+        if (!st.pane) return false;
+        Control* self = &c;
+        st.pane->onDocumentComplete = [self](const std::string& url) { Raise(self->onDocumentComplete, url); };
+        if (!st.pane->Create(parent, s.left, s.top, s.width, s.height)) {
+            st.pane.reset();
+            return false;
         }
-        default:
-            return true;  // no window
+        if (!show) st.pane->SetVisible(false);
+        c.hwnd_ = st.pane->Handle();
+        if (c.hwnd_) SetPropW(static_cast<HWND>(c.hwnd_), kControlProp, &c);
+        return true;
     }
-    HWND h = CreateWindowExW(exStyle, cls, text.c_str(), style, s.left, s.top, s.width, height, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(st.id)), inst, nullptr);
+    if (!traits.windowClass) return true;  // no window
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (show ? WS_VISIBLE : 0) | traits.style;
+    if (s.height >= kTallRow) style |= traits.tallStyle;
+    if (traits.Has(kGroupsRuns) && firstOfRun) style |= WS_GROUP | WS_TABSTOP;
+    std::wstring text = traits.Has(kStartsWithText) ? Wide(s.text) : std::wstring();
+    HWND h = CreateWindowExW(traits.exStyle, traits.windowClass, text.c_str(), style, s.left, s.top, s.width,
+                             s.height + traits.dropHeight, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(st.id)), GetModuleHandleW(nullptr),
+                             nullptr);
     if (!h) return false;
     c.hwnd_ = h;
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
     SetPropW(h, kControlProp, &c);
     st.oldProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
-    switch (s.kind) {
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-            if (s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);
-            break;
-        case ControlKind::ComboBox:
-            for (const auto& item : s.items)
-                SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-            SetWindowTextW(h, Wide(s.text).c_str());
-            break;
-        case ControlKind::TabControl: {
-            int i = 0;
-            for (const auto& caption : SplitLines(s.text)) {
-                std::wstring w = Wide(caption);
-                TCITEMW item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = &w[0];
-                SendMessageW(h, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
-            }
-            if (st.currentTab > 0 && st.currentTab < i) SendMessageW(h, TCM_SETCURSEL, st.currentTab, 0);
-            st.currentTab = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
-            break;
-        }
-        default:
-            break;
+    if (traits.Has(kStartsChecked) && s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);
+    if (s.kind == ControlKind::ComboBox) {
+        AddItems(h, s.items);
+        SetWindowTextW(h, Wide(s.text).c_str());
+    } else if (s.kind == ControlKind::TabControl) {
+        int count = InsertTabs(h, s.text);
+        if (st.currentTab > 0 && st.currentTab < count) SendMessageW(h, TCM_SETCURSEL, st.currentTab, 0);
+        st.currentTab = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
     }
     return true;
 }
@@ -602,33 +602,22 @@ bool ControlAccess::RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* r
         case WM_COMMAND: {
             Control* c = ControlOf(reinterpret_cast<HWND>(lp));
             if (!c || !lp) return false;
-            UINT code = HIWORD(wp);
-            switch (c->Kind()) {
-                case ControlKind::Button:
-                case ControlKind::CheckBox:
-                case ControlKind::RadioButton:
-                    if (code == BN_CLICKED) Raise(c->onClick);
-                    break;
-                case ControlKind::Edit:
-                    if (code == EN_CHANGE) Raise(c->onTextChanged);
-                    break;
-                case ControlKind::ComboBox:
-                    if (code == CBN_SELCHANGE) {
-                        // The edit part takes the chosen item's text only after this
-                        // notification; the handler reads the current text, so set it first.
-                        HWND h = reinterpret_cast<HWND>(lp);
-                        int sel = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
-                        if (sel >= 0) {
-                            int len = static_cast<int>(SendMessageW(h, CB_GETLBTEXTLEN, sel, 0));
-                            std::wstring w(static_cast<size_t>(len < 0 ? 0 : len) + 1, L'\0');
-                            SendMessageW(h, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(&w[0]));
-                            SetWindowTextW(h, w.c_str());
-                        }
-                        Raise(c->onItemChosen);
+            const KindTraits& traits = TraitsOf(c->Kind());
+            if (!traits.onCommand) return false;
+            if (HIWORD(wp) == traits.command) {
+                if (c->Kind() == ControlKind::ComboBox) {
+                    // The edit part takes the chosen item's text only after this notification;
+                    // the handler reads the current text, so set it first.
+                    HWND h = reinterpret_cast<HWND>(lp);
+                    int sel = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
+                    if (sel >= 0) {
+                        int len = static_cast<int>(SendMessageW(h, CB_GETLBTEXTLEN, sel, 0));
+                        std::wstring w(static_cast<size_t>(len < 0 ? 0 : len) + 1, L'\0');
+                        SendMessageW(h, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(&w[0]));
+                        SetWindowTextW(h, w.c_str());
                     }
-                    break;
-                default:
-                    return false;
+                }
+                Raise(c->*traits.onCommand);
             }
             *result = 0;
             return true;
@@ -646,7 +635,7 @@ bool ControlAccess::RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* r
         }
         case WM_CTLCOLORSTATIC: {
             Control* c = ControlOf(reinterpret_cast<HWND>(lp));
-            if (!c || c->Kind() != ControlKind::TransparentLabel) return false;
+            if (!c || !TraitsOf(c->Kind()).Has(kSeeThrough)) return false;
             SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
             *result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
             return true;
@@ -660,8 +649,7 @@ LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp
     WNDPROC old = c.state_->oldProc;
     LRESULT routed = 0;
     if (RouteChildMessage(msg, wp, lp, &routed)) return routed;
-    bool mouseTarget = c.Kind() == ControlKind::Label || c.Kind() == ControlKind::TransparentLabel ||
-                       c.Kind() == ControlKind::PictureBox;
+    const bool mouseTarget = TraitsOf(c.Kind()).Has(kTakesMouse);
     switch (msg) {
         case WM_LBUTTONDOWN:
             if (mouseTarget) Raise(c.onLeftDown);
@@ -733,7 +721,7 @@ void ControlAccess::StackSiblings(Form& f) {
             if (bVisible && inside(a.r, b.r) && (!inside(b.r, a.r) || i > j)) return true;
             if (!bVisible || !overlap(a.r, b.r)) return false;
             if (!aVisible) return true;
-            return a.c->Kind() == ControlKind::TransparentLabel && b.c->Kind() != ControlKind::TransparentLabel &&
+            return TraitsOf(a.c->Kind()).Has(kSeeThrough) && !TraitsOf(b.c->Kind()).Has(kSeeThrough) &&
                    !inside(b.r, a.r);
         };
         // From the top down: the earliest row that nothing left must lie above. The rules can
@@ -926,7 +914,7 @@ bool Form::Create() {
                 HWND parent = h;
                 if (!c->props_.parent.empty()) {
                     Control* p = Find(c->props_.parent);
-                    if (p && p != c && HasWindowOfItsOwn(p->Kind())) {
+                    if (p && p != c && TraitsOf(p->Kind()).HasWindow()) {
                         if (std::find(pending.begin(), pending.end(), p) != pending.end()) {
                             ++it;
                             continue;
@@ -934,9 +922,10 @@ bool Form::Create() {
                         if (p->hwnd_) parent = static_cast<HWND>(p->hwnd_);
                     }
                 }
-                // Automatic radio buttons form one group per run of siblings.
-                bool firstRadio = true;
-                if (c->Kind() == ControlKind::RadioButton) {
+                // A control that groups runs starts a group unless the sibling made last is
+                // of its kind.
+                bool firstOfRun = true;
+                if (TraitsOf(c->Kind()).Has(kGroupsRuns)) {
                     HWND prev = GetWindow(parent, GW_CHILD);
                     HWND last = nullptr;
                     while (prev) {
@@ -944,9 +933,9 @@ bool Form::Create() {
                         prev = GetWindow(prev, GW_HWNDNEXT);
                     }
                     Control* lc = ControlOf(last);
-                    firstRadio = !(lc && lc->Kind() == ControlKind::RadioButton);
+                    firstOfRun = !(lc && lc->Kind() == c->Kind());
                 }
-                ControlAccess::CreateWindowOf(*c, parent, firstRadio);
+                ControlAccess::CreateWindowOf(*c, parent, firstOfRun);
                 it = pending.erase(it);
                 progress = true;
             }

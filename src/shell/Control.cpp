@@ -132,25 +132,25 @@ Control::Control(Form* form, ControlRow row)
 
 Control::~Control() = default;
 
-void* Control::Handle() const { return hwnd_; }
+HWND Control::Handle() const { return hwnd_; }
 
 int Control::Left() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).left) : props_.left; });
+    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).left) : props_.left; });
 }
 int Control::Top() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).top) : props_.top; });
+    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).top) : props_.top; });
 }
 int Control::Width() const {
     return OnUi<int>([&] {
         if (!hwnd_ || TraitsOf(props_.kind).Has(kRowWidth)) return props_.width;
-        RECT r = PlaceOf(static_cast<HWND>(hwnd_));
+        RECT r = PlaceOf(hwnd_);
         return static_cast<int>(r.right - r.left);
     });
 }
 int Control::Height() const {
     return OnUi<int>([&] {
         if (!hwnd_) return props_.height;
-        RECT r = PlaceOf(static_cast<HWND>(hwnd_));
+        RECT r = PlaceOf(hwnd_);
         return static_cast<int>(r.bottom - r.top);
     });
 }
@@ -170,7 +170,7 @@ void Control::Move(int left, int top, int width, int height) {
             state_->pane->Move(left, top, width, height);
         } else if (hwnd_) {
             const int windowHeight = height + TraitsOf(props_.kind).dropHeight;
-            MoveWindow(static_cast<HWND>(hwnd_), left, top, width, windowHeight, TRUE);
+            MoveWindow(hwnd_, left, top, width, windowHeight, TRUE);
         }
     });
 }
@@ -184,14 +184,13 @@ void Control::SetVisible(bool v) {
         if (state_->pane)
             state_->pane->SetVisible(show);
         else if (hwnd_)
-            ShowWindow(static_cast<HWND>(hwnd_), show ? SW_SHOWNA : SW_HIDE);
+            ShowWindow(hwnd_, show ? SW_SHOWNA : SW_HIDE);
     });
 }
 
 std::string Control::Text() const {
     return OnUi<std::string>([&] {
-        if (hwnd_ && TraitsOf(props_.kind).Has(kTextFromWindow))
-            return Gbk(WindowTextOf(static_cast<HWND>(hwnd_)));
+        if (hwnd_ && TraitsOf(props_.kind).Has(kTextFromWindow)) return Gbk(WindowTextOf(hwnd_));
         return props_.text;
     });
 }
@@ -203,7 +202,7 @@ void Control::SetText(const std::string& text) {
             SetPeriod(std::atoi(text.c_str()));
             return;
         }
-        HWND h = static_cast<HWND>(hwnd_);
+        HWND h = hwnd_;
         if (!h) return;
         if (props_.kind == ControlKind::TabControl) {
             int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
@@ -226,7 +225,7 @@ void Control::SetText(const std::string& text) {
 
 bool Control::Checked() const {
     return OnUi<bool>([&] {
-        if (hwnd_) return SendMessageW(static_cast<HWND>(hwnd_), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (hwnd_) return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
         return props_.checked;
     });
 }
@@ -234,13 +233,13 @@ bool Control::Checked() const {
 void Control::SetChecked(bool v) {
     Toolkit::RunOnUi([&] {
         props_.checked = v;
-        if (hwnd_) SendMessageW(static_cast<HWND>(hwnd_), BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
     });
 }
 
 int Control::CurrentTab() const {
     return OnUi<int>([&] {
-        if (hwnd_) return static_cast<int>(SendMessageW(static_cast<HWND>(hwnd_), TCM_GETCURSEL, 0, 0));
+        if (hwnd_) return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
         return state_->currentTab;
     });
 }
@@ -248,7 +247,7 @@ int Control::CurrentTab() const {
 void Control::SetCurrentTab(int index) {
     Toolkit::RunOnUi([&] {
         if (props_.kind != ControlKind::TabControl) return;
-        HWND h = static_cast<HWND>(hwnd_);
+        HWND h = hwnd_;
         if (!h) {
             state_->currentTab = index;
             return;
@@ -270,7 +269,7 @@ void Control::SetPeriod(int ms) {
     Toolkit::RunOnUi([&] {
         if (ms < 0) ms = 0;
         props_.text = std::to_string(ms);
-        HWND formWindow = static_cast<HWND>(form_->Handle());
+        HWND formWindow = form_->Handle();
         if (!formWindow) return;
         if (state_->timerRunning) KillTimer(formWindow, state_->timerId);
         state_->timerRunning = false;
@@ -283,7 +282,7 @@ uint32_t Control::Colour() const { return OnUi<uint32_t>([&] { return state_->co
 void Control::SetColour(uint32_t c) {
     Toolkit::RunOnUi([&] {
         state_->colour = c & 0xFFFFFF;
-        if (hwnd_) InvalidateRect(static_cast<HWND>(hwnd_), nullptr, TRUE);
+        if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
     });
 }
 
@@ -298,7 +297,7 @@ bool Control::ShowOpen() {
         std::vector<wchar_t> file(4096, L'\0');
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = static_cast<HWND>(form_->Handle());
+        ofn.hwndOwner = form_->Handle();
         ofn.lpstrFilter = filter.c_str();
         ofn.nFilterIndex = 1;
         ofn.lpstrFile = file.data();
@@ -315,13 +314,13 @@ bool Control::ShowPicker() {
         static COLORREF custom[16] = {};
         CHOOSECOLORW cc{};
         cc.lStructSize = sizeof cc;
-        cc.hwndOwner = static_cast<HWND>(form_->Handle());
+        cc.hwndOwner = form_->Handle();
         cc.rgbResult = state_->colour;
         cc.lpCustColors = custom;
         cc.Flags = CC_RGBINIT | CC_FULLOPEN;
         if (!ChooseColorW(&cc)) return false;
         state_->colour = cc.rgbResult & 0xFFFFFF;
-        if (hwnd_) InvalidateRect(static_cast<HWND>(hwnd_), nullptr, TRUE);
+        if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
         Raise(onColourChanged);
         return true;
     });
@@ -330,7 +329,7 @@ bool Control::ShowPicker() {
 
 std::vector<std::string> Control::Items() const {
     return OnUi<std::vector<std::string>>([&] {
-        HWND h = static_cast<HWND>(hwnd_);
+        HWND h = hwnd_;
         if (!h || props_.kind != ControlKind::ComboBox) return props_.items;
         std::vector<std::string> items;
         int n = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
@@ -348,7 +347,7 @@ std::vector<std::string> Control::Items() const {
 void Control::SetItems(const std::vector<std::string>& items) {
     Toolkit::RunOnUi([&] {
         props_.items = items;
-        HWND h = static_cast<HWND>(hwnd_);
+        HWND h = hwnd_;
         if (!h || props_.kind != ControlKind::ComboBox) return;
         std::wstring text = WindowTextOf(h);
         SendMessageW(h, CB_RESETCONTENT, 0, 0);
@@ -372,7 +371,7 @@ bool ControlAccess::PageShowing(const Control& c) {
     if (c.props_.page < 0 || c.props_.parent.empty()) return true;
     Control* parent = c.form_->Find(c.props_.parent);
     if (!parent || parent->Kind() != ControlKind::TabControl) return true;
-    int current = parent->hwnd_ ? static_cast<int>(SendMessageW(static_cast<HWND>(parent->hwnd_), TCM_GETCURSEL, 0, 0))
+    int current = parent->hwnd_ ? static_cast<int>(SendMessageW(parent->hwnd_, TCM_GETCURSEL, 0, 0))
                                 : parent->state_->currentTab;
     return current == c.props_.page;
 }
@@ -384,7 +383,7 @@ void ControlAccess::ApplyPages(Control& tab) {
         if (child->state_->pane)
             child->state_->pane->SetVisible(show);
         else if (child->hwnd_)
-            ShowWindow(static_cast<HWND>(child->hwnd_), show ? SW_SHOWNA : SW_HIDE);
+            ShowWindow(child->hwnd_, show ? SW_SHOWNA : SW_HIDE);
     }
 }
 
@@ -404,7 +403,7 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
         }
         if (!show) st.pane->SetVisible(false);
         c.hwnd_ = st.pane->Handle();
-        if (c.hwnd_) SetPropW(static_cast<HWND>(c.hwnd_), kControlProp, &c);
+        if (c.hwnd_) SetPropW(c.hwnd_, kControlProp, &c);
         return true;
     }
     if (!traits.windowClass) return true;  // no window

@@ -2,6 +2,8 @@
 // Properties are read and written at once from any thread: calls from a worker thread are
 // carried out on the UI thread (Toolkit::RunOnUi). Events run on the UI thread, one at a time.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,7 +67,7 @@ public:
     ControlKind Kind() const { return props_.kind; }
     Form& Owner() const { return *form_; }
     // The native window, or null for controls without one (timer, TCP client, tips ...).
-    void* Handle() const;
+    HWND Handle() const;
 
     int Left() const;
     int Top() const;
@@ -126,7 +128,7 @@ protected:
     Form* form_;
     ControlRow props_;  // the control's properties as they are now
     ControlRow row_;  // the layout row; properties return to it when the form is destroyed
-    void* hwnd_ = nullptr;
+    HWND hwnd_ = nullptr;
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -67,7 +67,7 @@ void ControlAccess::StackSiblings(Form& f) {
     };
     std::map<HWND, std::vector<Sibling>> byParent;  // each list in table order
     for (auto& c : f.impl_->controls) {
-        HWND h = static_cast<HWND>(c->hwnd_);
+        HWND h = c->hwnd_;
         if (!h) continue;
         const ControlRow& row = c->row_;
         byParent[GetParent(h)].push_back({c.get(), RECT{row.left, row.top, row.left + row.width, row.top + row.height}});
@@ -113,7 +113,7 @@ void ControlAccess::StackSiblings(Form& f) {
         }
         HWND previous = HWND_TOP;
         for (size_t i : order) {
-            HWND h = static_cast<HWND>(list[i].c->hwnd_);
+            HWND h = list[i].c->hwnd_;
             SetWindowPos(h, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             previous = h;
         }
@@ -213,7 +213,7 @@ Form::~Form() {
 }
 
 bool Form::IsCreated() const { return impl_->hwnd != nullptr; }
-void* Form::Handle() const { return impl_->hwnd; }
+HWND Form::Handle() const { return impl_->hwnd; }
 
 Control* Form::Find(const std::string& name) const {
     for (auto& c : impl_->controls)
@@ -258,7 +258,7 @@ bool Form::Create() {
                             ++it;
                             continue;
                         }
-                        if (p->hwnd_) parent = static_cast<HWND>(p->hwnd_);
+                        if (p->hwnd_) parent = p->hwnd_;
                     }
                 }
                 // A control that groups runs starts a group unless the sibling made last is
@@ -423,9 +423,8 @@ bool Form::AttachTip(const std::string& controlName, const std::string& text) {
     return c && AttachTip(c->Handle(), text);
 }
 
-bool Form::AttachTip(void* targetWindow, const std::string& text) {
+bool Form::AttachTip(HWND target, const std::string& text) {
     return OnUi<bool>([&] {
-        HWND target = static_cast<HWND>(targetWindow);
         if (!impl_->hwnd || !target || !IsWindow(target)) return false;
         if (!impl_->tip) {
             impl_->tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -455,7 +454,7 @@ bool Form::AttachTip(void* targetWindow, const std::string& text) {
     });
 }
 
-void* Form::TipWindow() const { return impl_->tip; }
+HWND Form::TipWindow() const { return impl_->tip; }
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

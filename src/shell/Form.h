@@ -6,6 +6,8 @@
 // thread: calls from a worker thread are carried out on the UI thread (Toolkit::RunOnUi).
 // Events run on the UI thread, one at a time.
 #pragma once
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ public:
 
     const std::string& Name() const { return layout_.name; }
     bool IsCreated() const;
-    void* Handle() const;
+    HWND Handle() const;
     Control* Find(const std::string& name) const;
     Control& operator[](const std::string& name) const;  // the control must exist
 
@@ -58,9 +60,9 @@ public:
     // Attaching again to the same target replaces its text. False when the form or the
     // target has no window.
     bool AttachTip(const std::string& controlName, const std::string& text);
-    bool AttachTip(void* targetWindow, const std::string& text);
+    bool AttachTip(HWND targetWindow, const std::string& text);
     // The form's tooltip window (null until a tip is attached).
-    void* TipWindow() const;
+    HWND TipWindow() const;
 
     // Window events, as virtual handlers of the concrete form.
     virtual void OnCreated() {}

@@ -64,7 +64,7 @@ void MainWindow::OnCreated() {
     SetMainWindowShownHook([](Form& window) {
         Toolkit::RunOnUi([&window] {
             if (WindowSkin* skin = Program().windowSkin.get())
-                SkinMainWindow(*skin, static_cast<HWND>(window.Handle()));
+                SkinMainWindow(*skin, window.Handle());
         });
     });
     StartServiceSession(*this);

@@ -2,6 +2,8 @@
 // the system's browser control (IWebBrowser2); a test pane records navigations and raises
 // the page-finished-loading event on demand.
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,12 +13,12 @@ namespace jc {
 class BrowserPane {
 public:
     virtual ~BrowserPane() = default;
-    // Creates the pane inside parent (a window handle) at the given place.
-    virtual bool Create(void* parent, int left, int top, int width, int height) = 0;
+    // Creates the pane inside parent at the given place.
+    virtual bool Create(HWND parent, int left, int top, int width, int height) = 0;
     virtual void Navigate(const std::string& url) = 0;
     virtual void Move(int left, int top, int width, int height) = 0;
     virtual void SetVisible(bool visible) = 0;
-    virtual void* Handle() const = 0;
+    virtual HWND Handle() const = 0;
     virtual void Destroy() = 0;
     // Raised on the UI thread when a page has finished loading.
     std::function<void(const std::string& url)> onDocumentComplete;

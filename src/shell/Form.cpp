@@ -2,105 +2,25 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "shell/BrowserPane.h"
-#include "shell/TcpClient.h"
-#include "shell/Toolkit.h"
+#include "shell/FormInternals.h"
 #include "win/Gbk.h"
 
 namespace jc {
 
 namespace {
 
-int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-// The controls' font: one that has Chinese characters. The system's dialog font lacks them on
-// non-Chinese systems (and under Wine), where every caption would show empty boxes.
-HFONT ControlFont() {
-    static HFONT font = [] {
-        HDC dc = GetDC(nullptr);
-        HFONT chosen = nullptr;
-        for (const wchar_t* face : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei",
-                                    L"Noto Sans CJK SC"}) {
-            LOGFONTW lf{};
-            lf.lfCharSet = DEFAULT_CHARSET;
-            wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-            bool found = false;
-            EnumFontFamiliesExW(dc, &lf, FontFound, reinterpret_cast<LPARAM>(&found), 0);
-            if (found) {
-                lf.lfHeight = -12;
-                lf.lfWeight = FW_NORMAL;
-                lf.lfQuality = DEFAULT_QUALITY;
-                chosen = CreateFontIndirectW(&lf);
-                break;
-            }
-        }
-        ReleaseDC(nullptr, dc);
-        return chosen ? chosen : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    }();
-    return font;
-}
-
 constexpr wchar_t kFormClass[] = L"JcForm";
-constexpr wchar_t kPictureClass[] = L"JcPictureBox";
-constexpr wchar_t kSwatchClass[] = L"JcColourSwatch";
-// Every control window carries its Control* under this property, so messages that arrive at
-// a parent (WM_COMMAND, WM_NOTIFY, WM_CTLCOLORSTATIC) find the control they are about.
-constexpr wchar_t kControlProp[] = L"JcControl";
 constexpr UINT_PTR kFirstTimerId = 0x4A00;
 constexpr int kFirstControlId = 1000;
-// A combo box window is as tall as its drop-down list; the layout gives the closed height.
-constexpr int kComboListHeight = 200;
-
-template <typename T>
-T OnUi(const std::function<T()>& fn) {
-    T result{};
-    Toolkit::RunOnUi([&] { result = fn(); });
-    return result;
-}
-
-std::wstring WindowTextOf(HWND hwnd) {
-    int n = GetWindowTextLengthW(hwnd);
-    std::wstring w(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(hwnd, &w[0], n + 1);
-    w.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return w;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!part.empty() && part.back() == '\r') part.pop_back();
-        parts.push_back(part);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
-Control* ControlOf(HWND hwnd) { return hwnd ? static_cast<Control*>(GetPropW(hwnd, kControlProp)) : nullptr; }
-
-template <typename Fn, typename... A>
-void Raise(const Fn& handler, A&&... args) {
-    // A copy: the handler may replace itself while it runs.
-    auto h = handler;
-    if (h) h(std::forward<A>(args)...);
-}
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-LRESULT CALLBACK SwatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
 void RegisterClasses() {
     static bool done = false;
@@ -117,573 +37,10 @@ void RegisterClasses() {
     wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(129));
     wc.lpszClassName = kFormClass;
     RegisterClassExW(&wc);
-    wc.hIcon = nullptr;
-    wc.lpfnWndProc = DefWindowProcW;  // subclassed by ControlProc like every other control
-    wc.lpszClassName = kPictureClass;
-    RegisterClassExW(&wc);
-    wc.lpfnWndProc = SwatchProc;
-    wc.lpszClassName = kSwatchClass;
-    RegisterClassExW(&wc);
+    RegisterControlClasses();
 }
 
 }  // namespace
-
-// ------------------------------------------------------------------------------------ state
-
-struct Control::State {
-    WNDPROC oldProc = nullptr;
-    UINT_PTR timerId = 0;
-    bool timerRunning = false;
-    std::unique_ptr<TcpClient> tcp;
-    std::unique_ptr<BrowserPane> pane;
-    uint32_t colour = 0;
-    std::string fileName;
-    int currentTab = 0;
-    int id = 0;
-};
-
-struct Form::Impl {
-    HWND hwnd = nullptr;
-    HWND tip = nullptr;
-    std::vector<std::unique_ptr<Control>> controls;
-    bool ready = false;           // controls made and the created event has run
-    bool destroyNotified = false;  // the will-be-destroyed event has run for this window
-    LPARAM clientSize = 0;         // as the last WM_SIZE gave it
-};
-
-// The toolkit's own access to controls and forms: window creation, message routing, pages.
-struct ControlAccess {
-    static bool PageShowing(const Control& c);
-    static void ApplyPages(Control& tab);
-    static bool CreateWindowOf(Control& c, HWND parent, bool firstRadio);
-    static void Release(Control& c);
-    // A message about a child control that arrived at its parent window (the form or a
-    // container control). Returns true with *result set when the message was consumed.
-    static bool RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
-    static LRESULT ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    static LRESULT FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    static void OnTimer(Form& f, UINT_PTR id);
-    static void StackSiblings(Form& f);
-    static Control::State& StateOf(Control& c) { return *c.state_; }
-};
-
-// --------------------------------------------------------------------------------- Control
-
-Control::Control(Form* form, ControlRow row)
-    : form_(form), props_(std::move(row)), state_(std::make_unique<State>()) {
-    row_ = props_;
-    if (props_.kind == ControlKind::TcpClient) state_->tcp = std::make_unique<TcpClient>();
-}
-
-Control::~Control() = default;
-
-void* Control::Handle() const { return hwnd_; }
-
-namespace {
-
-// The place of a child window relative to its parent's client area.
-RECT PlaceOf(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    HWND parent = GetParent(hwnd);
-    if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD))
-        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-bool HasWindowOfItsOwn(ControlKind k) {
-    switch (k) {
-        case ControlKind::Timer:
-        case ControlKind::TcpClient:
-        case ControlKind::BalloonTip:
-        case ControlKind::CommonDialog:
-            return false;
-        default:
-            return true;
-    }
-}
-
-}  // namespace
-
-int Control::Left() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).left) : props_.left; });
-}
-int Control::Top() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(static_cast<HWND>(hwnd_)).top) : props_.top; });
-}
-int Control::Width() const {
-    return OnUi<int>([&] {
-        if (!hwnd_ || props_.kind == ControlKind::ComboBox) return props_.width;
-        RECT r = PlaceOf(static_cast<HWND>(hwnd_));
-        return static_cast<int>(r.right - r.left);
-    });
-}
-int Control::Height() const {
-    return OnUi<int>([&] {
-        if (!hwnd_) return props_.height;
-        RECT r = PlaceOf(static_cast<HWND>(hwnd_));
-        return static_cast<int>(r.bottom - r.top);
-    });
-}
-
-void Control::SetLeft(int v) { Move(v, props_.top, props_.width, props_.height); }
-void Control::SetTop(int v) { Move(props_.left, v, props_.width, props_.height); }
-void Control::SetWidth(int v) { Move(props_.left, props_.top, v, props_.height); }
-void Control::SetHeight(int v) { Move(props_.left, props_.top, props_.width, v); }
-
-void Control::Move(int left, int top, int width, int height) {
-    Toolkit::RunOnUi([&] {
-        props_.left = left;
-        props_.top = top;
-        props_.width = width;
-        props_.height = height;
-        if (state_->pane) {
-            state_->pane->Move(left, top, width, height);
-        } else if (hwnd_) {
-            int h = props_.kind == ControlKind::ComboBox ? height + kComboListHeight : height;
-            MoveWindow(static_cast<HWND>(hwnd_), left, top, width, h, TRUE);
-        }
-    });
-}
-
-bool Control::Visible() const { return OnUi<bool>([&] { return props_.visible; }); }
-
-void Control::SetVisible(bool v) {
-    Toolkit::RunOnUi([&] {
-        props_.visible = v;
-        bool show = v && ControlAccess::PageShowing(*this);
-        if (state_->pane)
-            state_->pane->SetVisible(show);
-        else if (hwnd_)
-            ShowWindow(static_cast<HWND>(hwnd_), show ? SW_SHOWNA : SW_HIDE);
-    });
-}
-
-std::string Control::Text() const {
-    return OnUi<std::string>([&] {
-        if (hwnd_ && props_.kind != ControlKind::TabControl && props_.kind != ControlKind::Browser &&
-            props_.kind != ControlKind::ColorPicker)
-            return Gbk(WindowTextOf(static_cast<HWND>(hwnd_)));
-        return props_.text;
-    });
-}
-
-void Control::SetText(const std::string& text) {
-    Toolkit::RunOnUi([&] {
-        props_.text = text;
-        if (props_.kind == ControlKind::Timer) {
-            SetPeriod(std::atoi(text.c_str()));
-            return;
-        }
-        HWND h = static_cast<HWND>(hwnd_);
-        if (!h || props_.kind == ControlKind::Browser) return;
-        if (props_.kind == ControlKind::TabControl) {
-            int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
-            SendMessageW(h, TCM_DELETEALLITEMS, 0, 0);
-            int i = 0;
-            for (const auto& caption : SplitLines(text)) {
-                std::wstring w = Wide(caption);
-                TCITEMW item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = &w[0];
-                SendMessageW(h, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
-            }
-            if (current >= 0 && current < i) SendMessageW(h, TCM_SETCURSEL, current, 0);
-            return;
-        }
-        SetWindowTextW(h, Wide(text).c_str());
-        if (props_.kind == ControlKind::TransparentLabel) {
-            // What lay behind the old text must be painted again.
-            HWND parent = GetParent(h);
-            RECT r = PlaceOf(h);
-            RedrawWindow(parent, &r, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-    });
-}
-
-bool Control::Checked() const {
-    return OnUi<bool>([&] {
-        if (hwnd_) return SendMessageW(static_cast<HWND>(hwnd_), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        return props_.checked;
-    });
-}
-
-void Control::SetChecked(bool v) {
-    Toolkit::RunOnUi([&] {
-        props_.checked = v;
-        if (hwnd_) SendMessageW(static_cast<HWND>(hwnd_), BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
-    });
-}
-
-int Control::CurrentTab() const {
-    return OnUi<int>([&] {
-        if (hwnd_) return static_cast<int>(SendMessageW(static_cast<HWND>(hwnd_), TCM_GETCURSEL, 0, 0));
-        return state_->currentTab;
-    });
-}
-
-void Control::SetCurrentTab(int index) {
-    Toolkit::RunOnUi([&] {
-        if (props_.kind != ControlKind::TabControl) return;
-        HWND h = static_cast<HWND>(hwnd_);
-        if (!h) {
-            state_->currentTab = index;
-            return;
-        }
-        int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
-        if (index < 0 || index >= count) return;
-        if (SendMessageW(h, TCM_GETCURSEL, 0, 0) == index) return;
-        // TCM_SETCURSEL sends no notification: the change event is raised here instead.
-        SendMessageW(h, TCM_SETCURSEL, index, 0);
-        state_->currentTab = index;
-        ControlAccess::ApplyPages(*this);
-        Raise(onTabChanged);
-    });
-}
-
-int Control::Period() const { return OnUi<int>([&] { return std::atoi(props_.text.c_str()); }); }
-
-void Control::SetPeriod(int ms) {
-    Toolkit::RunOnUi([&] {
-        if (ms < 0) ms = 0;
-        props_.text = std::to_string(ms);
-        HWND formWindow = static_cast<HWND>(form_->Handle());
-        if (!formWindow) return;
-        if (state_->timerRunning) KillTimer(formWindow, state_->timerId);
-        state_->timerRunning = false;
-        if (ms > 0) state_->timerRunning = SetTimer(formWindow, state_->timerId, static_cast<UINT>(ms), nullptr) != 0;
-    });
-}
-
-uint32_t Control::Colour() const { return OnUi<uint32_t>([&] { return state_->colour; }); }
-
-void Control::SetColour(uint32_t c) {
-    Toolkit::RunOnUi([&] {
-        state_->colour = c & 0xFFFFFF;
-        if (hwnd_) InvalidateRect(static_cast<HWND>(hwnd_), nullptr, TRUE);
-    });
-}
-
-std::string Control::FileName() const { return OnUi<std::string>([&] { return state_->fileName; }); }
-
-bool Control::ShowOpen() {
-    return OnUi<bool>([&] {
-        // The filter is kept as "description|pattern|..." and handed over NUL-separated.
-        std::wstring filter = Wide(props_.text.empty() ? std::string("所有文件|*.*") : props_.text);
-        std::replace(filter.begin(), filter.end(), L'|', L'\0');
-        filter.append(2, L'\0');
-        std::vector<wchar_t> file(4096, L'\0');
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = static_cast<HWND>(form_->Handle());
-        ofn.lpstrFilter = filter.c_str();
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = file.data();
-        ofn.nMaxFile = static_cast<DWORD>(file.size());
-        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        bool ok = GetOpenFileNameW(&ofn) != 0;
-        state_->fileName = ok ? Gbk(file.data()) : std::string();
-        return ok;
-    });
-}
-
-bool Control::ShowPicker() {
-    bool chosen = OnUi<bool>([&] {
-        static COLORREF custom[16] = {};
-        CHOOSECOLORW cc{};
-        cc.lStructSize = sizeof cc;
-        cc.hwndOwner = static_cast<HWND>(form_->Handle());
-        cc.rgbResult = state_->colour;
-        cc.lpCustColors = custom;
-        cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-        if (!ChooseColorW(&cc)) return false;
-        state_->colour = cc.rgbResult & 0xFFFFFF;
-        if (hwnd_) InvalidateRect(static_cast<HWND>(hwnd_), nullptr, TRUE);
-        Raise(onColourChanged);
-        return true;
-    });
-    return chosen;
-}
-
-std::vector<std::string> Control::Items() const {
-    return OnUi<std::vector<std::string>>([&] {
-        HWND h = static_cast<HWND>(hwnd_);
-        if (!h || props_.kind != ControlKind::ComboBox) return props_.items;
-        std::vector<std::string> items;
-        int n = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            int len = static_cast<int>(SendMessageW(h, CB_GETLBTEXTLEN, i, 0));
-            std::wstring w(static_cast<size_t>(len < 0 ? 0 : len) + 1, L'\0');
-            len = static_cast<int>(SendMessageW(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&w[0])));
-            w.resize(len > 0 ? static_cast<size_t>(len) : 0);
-            items.push_back(Gbk(w));
-        }
-        return items;
-    });
-}
-
-void Control::SetItems(const std::vector<std::string>& items) {
-    Toolkit::RunOnUi([&] {
-        props_.items = items;
-        HWND h = static_cast<HWND>(hwnd_);
-        if (!h || props_.kind != ControlKind::ComboBox) return;
-        std::wstring text = WindowTextOf(h);
-        SendMessageW(h, CB_RESETCONTENT, 0, 0);
-        for (const auto& item : items) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-        SetWindowTextW(h, text.c_str());
-    });
-}
-
-void Control::Navigate(const std::string& url) {
-    Toolkit::RunOnUi([&] {
-        if (state_->pane) state_->pane->Navigate(url);
-    });
-}
-
-TcpClient* Control::AsTcpClient() { return state_->tcp.get(); }
-BrowserPane* Control::AsBrowser() { return state_->pane.get(); }
-
-// ----------------------------------------------------------------------------- internals
-
-bool ControlAccess::PageShowing(const Control& c) {
-    if (c.props_.page < 0 || c.props_.parent.empty()) return true;
-    Control* parent = c.form_->Find(c.props_.parent);
-    if (!parent || parent->Kind() != ControlKind::TabControl) return true;
-    int current = parent->hwnd_ ? static_cast<int>(SendMessageW(static_cast<HWND>(parent->hwnd_), TCM_GETCURSEL, 0, 0))
-                                : parent->state_->currentTab;
-    return current == c.props_.page;
-}
-
-void ControlAccess::ApplyPages(Control& tab) {
-    for (auto& child : tab.form_->impl_->controls) {
-        if (child->props_.parent != tab.props_.name || child->props_.page < 0) continue;
-        bool show = child->props_.visible && PageShowing(*child);
-        if (child->state_->pane)
-            child->state_->pane->SetVisible(show);
-        else if (child->hwnd_)
-            ShowWindow(static_cast<HWND>(child->hwnd_), show ? SW_SHOWNA : SW_HIDE);
-    }
-}
-
-bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstRadio) {
-    const ControlRow& s = c.props_;
-    Control::State& st = *c.state_;
-    HINSTANCE inst = GetModuleHandleW(nullptr);
-    bool show = s.visible && PageShowing(c);
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (show ? WS_VISIBLE : 0);
-    DWORD exStyle = 0;
-    const wchar_t* cls = nullptr;
-    int height = s.height;
-    std::wstring text = Wide(s.text);
-    switch (s.kind) {
-        case ControlKind::Label:
-            cls = L"Static";
-            style |= SS_NOTIFY | SS_LEFT;
-            break;
-        case ControlKind::TransparentLabel:
-            cls = L"Static";
-            style |= SS_NOTIFY | SS_LEFT;
-            exStyle |= WS_EX_TRANSPARENT;
-            break;
-        case ControlKind::PictureBox:
-            cls = kPictureClass;
-            style |= WS_CLIPCHILDREN;
-            text.clear();
-            break;
-        case ControlKind::Button:
-            cls = L"Button";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-            break;
-        case ControlKind::Edit:
-            cls = L"Edit";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            exStyle |= WS_EX_CLIENTEDGE;
-            // A box taller than two lines of text holds several lines.
-            if (s.height >= 40) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-            break;
-        case ControlKind::CheckBox:
-            cls = L"Button";
-            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-            break;
-        case ControlKind::RadioButton:
-            cls = L"Button";
-            style |= BS_AUTORADIOBUTTON | (firstRadio ? WS_GROUP | WS_TABSTOP : 0);
-            break;
-        case ControlKind::ComboBox:
-            cls = L"ComboBox";
-            style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
-            height += kComboListHeight;
-            break;
-        case ControlKind::GroupBox:
-            cls = L"Button";
-            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-            break;
-        case ControlKind::TabControl:
-            cls = WC_TABCONTROLW;
-            style |= WS_CLIPCHILDREN | WS_TABSTOP;
-            text.clear();
-            break;
-        case ControlKind::ColorPicker:
-            cls = kSwatchClass;
-            text.clear();
-            break;
-        case ControlKind::Browser: {
-            st.pane = MakeBrowserPane();
-            if (!st.pane) return false;
-            Control* self = &c;
-            st.pane->onDocumentComplete = [self](const std::string& url) { Raise(self->onDocumentComplete, url); };
-            if (!st.pane->Create(parent, s.left, s.top, s.width, s.height)) {
-                st.pane.reset();
-                return false;
-            }
-            if (!show) st.pane->SetVisible(false);
-            c.hwnd_ = st.pane->Handle();
-            if (c.hwnd_) SetPropW(static_cast<HWND>(c.hwnd_), kControlProp, &c);
-            return true;
-        }
-        default:
-            return true;  // no window
-    }
-    HWND h = CreateWindowExW(exStyle, cls, text.c_str(), style, s.left, s.top, s.width, height, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(st.id)), inst, nullptr);
-    if (!h) return false;
-    c.hwnd_ = h;
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
-    SetPropW(h, kControlProp, &c);
-    st.oldProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
-    switch (s.kind) {
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-            if (s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);
-            break;
-        case ControlKind::ComboBox:
-            for (const auto& item : s.items)
-                SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-            SetWindowTextW(h, Wide(s.text).c_str());
-            break;
-        case ControlKind::TabControl: {
-            int i = 0;
-            for (const auto& caption : SplitLines(s.text)) {
-                std::wstring w = Wide(caption);
-                TCITEMW item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = &w[0];
-                SendMessageW(h, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
-            }
-            if (st.currentTab > 0 && st.currentTab < i) SendMessageW(h, TCM_SETCURSEL, st.currentTab, 0);
-            st.currentTab = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
-            break;
-        }
-        default:
-            break;
-    }
-    return true;
-}
-
-// Undoes what the window's life left behind and puts the layout's properties back.
-void ControlAccess::Release(Control& c) {
-    Control::State& st = *c.state_;
-    if (st.pane) {
-        st.pane->Destroy();
-        st.pane.reset();
-    }
-    if (st.tcp) st.tcp->Close();
-    st.timerRunning = false;
-    st.oldProc = nullptr;
-    st.currentTab = 0;
-    st.colour = 0;
-    c.hwnd_ = nullptr;
-    c.props_ = c.row_;
-}
-
-bool ControlAccess::RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-    switch (msg) {
-        case WM_COMMAND: {
-            Control* c = ControlOf(reinterpret_cast<HWND>(lp));
-            if (!c || !lp) return false;
-            UINT code = HIWORD(wp);
-            switch (c->Kind()) {
-                case ControlKind::Button:
-                case ControlKind::CheckBox:
-                case ControlKind::RadioButton:
-                    if (code == BN_CLICKED) Raise(c->onClick);
-                    break;
-                case ControlKind::Edit:
-                    if (code == EN_CHANGE) Raise(c->onTextChanged);
-                    break;
-                case ControlKind::ComboBox:
-                    if (code == CBN_SELCHANGE) {
-                        // The edit part takes the chosen item's text only after this
-                        // notification; the handler reads the current text, so set it first.
-                        HWND h = reinterpret_cast<HWND>(lp);
-                        int sel = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
-                        if (sel >= 0) {
-                            int len = static_cast<int>(SendMessageW(h, CB_GETLBTEXTLEN, sel, 0));
-                            std::wstring w(static_cast<size_t>(len < 0 ? 0 : len) + 1, L'\0');
-                            SendMessageW(h, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(&w[0]));
-                            SetWindowTextW(h, w.c_str());
-                        }
-                        Raise(c->onItemChosen);
-                    }
-                    break;
-                default:
-                    return false;
-            }
-            *result = 0;
-            return true;
-        }
-        case WM_NOTIFY: {
-            auto* hdr = reinterpret_cast<NMHDR*>(lp);
-            Control* c = hdr ? ControlOf(hdr->hwndFrom) : nullptr;
-            if (!c || c->Kind() != ControlKind::TabControl || hdr->code != static_cast<UINT>(TCN_SELCHANGE))
-                return false;
-            c->state_->currentTab = static_cast<int>(SendMessageW(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
-            ApplyPages(*c);
-            Raise(c->onTabChanged);
-            *result = 0;
-            return true;
-        }
-        case WM_CTLCOLORSTATIC: {
-            Control* c = ControlOf(reinterpret_cast<HWND>(lp));
-            if (!c || c->Kind() != ControlKind::TransparentLabel) return false;
-            SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
-            *result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    WNDPROC old = c.state_->oldProc;
-    LRESULT routed = 0;
-    if (RouteChildMessage(msg, wp, lp, &routed)) return routed;
-    bool mouseTarget = c.Kind() == ControlKind::Label || c.Kind() == ControlKind::TransparentLabel ||
-                       c.Kind() == ControlKind::PictureBox;
-    switch (msg) {
-        case WM_LBUTTONDOWN:
-            if (mouseTarget) Raise(c.onLeftDown);
-            break;
-        case WM_LBUTTONDBLCLK:
-            if (mouseTarget) Raise(c.onDoubleClick);
-            break;
-        case WM_KEYDOWN:
-            Raise(c.onKeyPress, static_cast<int>(wp));
-            break;
-        case WM_NCDESTROY:
-            RemovePropW(hwnd, kControlProp);
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-            break;
-        default:
-            break;
-    }
-    // A handler may have destroyed the window (and its form) already.
-    if (!old) return DefWindowProcW(hwnd, msg, wp, lp);
-    if (msg != WM_NCDESTROY && !IsWindow(hwnd)) return 0;
-    return CallWindowProcW(old, hwnd, msg, wp, lp);
-}
 
 // The stacking of sibling controls, decided once here for every form.
 //
@@ -710,7 +67,7 @@ void ControlAccess::StackSiblings(Form& f) {
     };
     std::map<HWND, std::vector<Sibling>> byParent;  // each list in table order
     for (auto& c : f.impl_->controls) {
-        HWND h = static_cast<HWND>(c->hwnd_);
+        HWND h = c->hwnd_;
         if (!h) continue;
         const ControlRow& row = c->row_;
         byParent[GetParent(h)].push_back({c.get(), RECT{row.left, row.top, row.left + row.width, row.top + row.height}});
@@ -733,7 +90,7 @@ void ControlAccess::StackSiblings(Form& f) {
             if (bVisible && inside(a.r, b.r) && (!inside(b.r, a.r) || i > j)) return true;
             if (!bVisible || !overlap(a.r, b.r)) return false;
             if (!aVisible) return true;
-            return a.c->Kind() == ControlKind::TransparentLabel && b.c->Kind() != ControlKind::TransparentLabel &&
+            return TraitsOf(a.c->Kind()).Has(kSeeThrough) && !TraitsOf(b.c->Kind()).Has(kSeeThrough) &&
                    !inside(b.r, a.r);
         };
         // From the top down: the earliest row that nothing left must lie above. The rules can
@@ -756,7 +113,7 @@ void ControlAccess::StackSiblings(Form& f) {
         }
         HWND previous = HWND_TOP;
         for (size_t i : order) {
-            HWND h = static_cast<HWND>(list[i].c->hwnd_);
+            HWND h = list[i].c->hwnd_;
             SetWindowPos(h, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             previous = h;
         }
@@ -830,36 +187,6 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     return ControlAccess::FormMessage(*form, hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    Control* c = ControlOf(hwnd);
-    if (!c) return DefWindowProcW(hwnd, msg, wp, lp);
-    return ControlAccess::ControlMessage(*c, hwnd, msg, wp, lp);
-}
-
-// The colour picker's face: a swatch of the colour; a click opens the colour dialog.
-LRESULT CALLBACK SwatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT r;
-            GetClientRect(hwnd, &r);
-            Control* c = ControlOf(hwnd);
-            HBRUSH fill = CreateSolidBrush(c ? c->Colour() : 0);
-            FillRect(dc, &r, fill);
-            DeleteObject(fill);
-            FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_LBUTTONUP:
-            if (Control* c = ControlOf(hwnd)) c->ShowPicker();
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, msg, wp, lp);
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------------------------ Form
@@ -886,7 +213,7 @@ Form::~Form() {
 }
 
 bool Form::IsCreated() const { return impl_->hwnd != nullptr; }
-void* Form::Handle() const { return impl_->hwnd; }
+HWND Form::Handle() const { return impl_->hwnd; }
 
 Control* Form::Find(const std::string& name) const {
     for (auto& c : impl_->controls)
@@ -926,17 +253,18 @@ bool Form::Create() {
                 HWND parent = h;
                 if (!c->props_.parent.empty()) {
                     Control* p = Find(c->props_.parent);
-                    if (p && p != c && HasWindowOfItsOwn(p->Kind())) {
+                    if (p && p != c && TraitsOf(p->Kind()).HasWindow()) {
                         if (std::find(pending.begin(), pending.end(), p) != pending.end()) {
                             ++it;
                             continue;
                         }
-                        if (p->hwnd_) parent = static_cast<HWND>(p->hwnd_);
+                        if (p->hwnd_) parent = p->hwnd_;
                     }
                 }
-                // Automatic radio buttons form one group per run of siblings.
-                bool firstRadio = true;
-                if (c->Kind() == ControlKind::RadioButton) {
+                // A control that groups runs starts a group unless the sibling made last is
+                // of its kind.
+                bool firstOfRun = true;
+                if (TraitsOf(c->Kind()).Has(kGroupsRuns)) {
                     HWND prev = GetWindow(parent, GW_CHILD);
                     HWND last = nullptr;
                     while (prev) {
@@ -944,9 +272,9 @@ bool Form::Create() {
                         prev = GetWindow(prev, GW_HWNDNEXT);
                     }
                     Control* lc = ControlOf(last);
-                    firstRadio = !(lc && lc->Kind() == ControlKind::RadioButton);
+                    firstOfRun = !(lc && lc->Kind() == c->Kind());
                 }
-                ControlAccess::CreateWindowOf(*c, parent, firstRadio);
+                ControlAccess::CreateWindowOf(*c, parent, firstOfRun);
                 it = pending.erase(it);
                 progress = true;
             }
@@ -1095,9 +423,8 @@ bool Form::AttachTip(const std::string& controlName, const std::string& text) {
     return c && AttachTip(c->Handle(), text);
 }
 
-bool Form::AttachTip(void* targetWindow, const std::string& text) {
+bool Form::AttachTip(HWND target, const std::string& text) {
     return OnUi<bool>([&] {
-        HWND target = static_cast<HWND>(targetWindow);
         if (!impl_->hwnd || !target || !IsWindow(target)) return false;
         if (!impl_->tip) {
             impl_->tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -1127,76 +454,7 @@ bool Form::AttachTip(void* targetWindow, const std::string& text) {
     });
 }
 
-void* Form::TipWindow() const { return impl_->tip; }
-
-// ----------------------------------------------------------------------------- by name
-
-namespace {
-
-struct Registered {
-    FormFactory factory;
-    std::unique_ptr<Form> form;
-};
-
-std::map<std::string, Registered>& Forms() {
-    static std::map<std::string, Registered> forms;  // touched on the UI thread only
-    return forms;
-}
-
-// Released after the current event: DestroyForm is often called from a handler of the very
-// form it destroys.
-void ReleaseLater(std::unique_ptr<Form> form) {
-    if (!form) return;
-    Form* raw = form.release();
-    Toolkit::PostToUi([raw] { delete raw; });
-}
-
-}  // namespace
-
-void RegisterForm(const std::string& name, FormFactory factory) {
-    Toolkit::RunOnUi([&] { Forms()[name].factory = std::move(factory); });
-}
-
-Form* LoadForm(const std::string& name) {
-    return OnUi<Form*>([&]() -> Form* {
-        auto it = Forms().find(name);
-        if (it == Forms().end() || !it->second.factory) return nullptr;
-        Registered& r = it->second;
-        if (!r.form) r.form = r.factory();
-        if (!r.form) return nullptr;
-        if (!r.form->IsCreated() && !r.form->Create()) return nullptr;
-        return r.form.get();
-    });
-}
-
-Form* FindForm(const std::string& name) {
-    return OnUi<Form*>([&]() -> Form* {
-        auto it = Forms().find(name);
-        if (it == Forms().end() || !it->second.form || !it->second.form->IsCreated()) return nullptr;
-        return it->second.form.get();
-    });
-}
-
-void DestroyForm(const std::string& name) {
-    Toolkit::RunOnUi([&] {
-        auto it = Forms().find(name);
-        if (it == Forms().end() || !it->second.form) return;
-        std::unique_ptr<Form> form = std::move(it->second.form);
-        form->Destroy();
-        ReleaseLater(std::move(form));
-    });
-}
-
-void DestroyAllForms() {
-    Toolkit::RunOnUi([&] {
-        for (auto& entry : Forms()) {
-            if (!entry.second.form) continue;
-            std::unique_ptr<Form> form = std::move(entry.second.form);
-            form->Destroy();
-            ReleaseLater(std::move(form));
-        }
-    });
-}
+HWND Form::TipWindow() const { return impl_->tip; }
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

@@ -173,9 +173,9 @@ public:
         Toolkit::RunOnUi([&] { DestroyNow(); });
     }
 
-    bool Create(void* parent, int left, int top, int width, int height) override {
+    bool Create(HWND parent, int left, int top, int width, int height) override {
         bool ok = false;
-        Toolkit::RunOnUi([&] { ok = CreateNow(static_cast<HWND>(parent), left, top, width, height); });
+        Toolkit::RunOnUi([&] { ok = CreateNow(parent, left, top, width, height); });
         return ok;
     }
 
@@ -210,7 +210,7 @@ public:
         });
     }
 
-    void* Handle() const override { return host_; }
+    HWND Handle() const override { return host_; }
 
     void Destroy() override {
         Toolkit::RunOnUi([&] { DestroyNow(); });

@@ -53,7 +53,7 @@ TEST(ProgramEnd, CloseButtonYesReleasesTheSkinOnlyAfterTheCloseHasReturned) {
     StartProgram();
     Form* main = LoadForm(MainWindow::kFormName);
     ASSERT_NE(main, nullptr);
-    HWND w = static_cast<HWND>(main->Handle());
+    HWND w = main->Handle();
     main->SetVisible(true);
     Program().windowSkin->Apply(w);
     ASSERT_NE(GetPropW(w, L"Hw_lbID"), nullptr);

@@ -13,7 +13,7 @@
 namespace jc {
 namespace {
 
-bool IsTopMost(Form& f) { return (GetWindowLongW(static_cast<HWND>(f.Handle()), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool IsTopMost(Form& f) { return (GetWindowLongW(f.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 class SettingsStandIn : public Form {
 public:
@@ -57,7 +57,7 @@ protected:
     }
     // Asks the window to close as the user would, and lets the question run.
     void RequestClose() {
-        SendMessageW(static_cast<HWND>(main_->Handle()), WM_CLOSE, 0, 0);
+        SendMessageW(main_->Handle(), WM_CLOSE, 0, 0);
         test::PumpUntil([] { return false; }, 50);
     }
     Form* main_ = nullptr;
@@ -92,17 +92,17 @@ TEST_F(WindowCycle, ControlsStackAsTheWindowIsLaidOut) {
         {"标签1", "互联网浏览器2"},
     };
     for (const auto& p : pairs) {
-        HWND upper = static_cast<HWND>((*main_)[p.first].Handle()), lower = static_cast<HWND>((*main_)[p.second].Handle());
+        HWND upper = (*main_)[p.first].Handle(), lower = (*main_)[p.second].Handle();
         ASSERT_EQ(GetParent(upper), GetParent(lower)) << p.first << " " << p.second;
         EXPECT_TRUE(Above(upper, lower)) << p.first << " over " << p.second;
     }
     // At the logo's middle the logo takes the pointer, until the cinema-mode strip covers it.
     main_->SetVisible(true);
     POINT logo{480 + 36, 24 + 32};
-    ClientToScreen(static_cast<HWND>(main_->Handle()), &logo);
-    EXPECT_EQ(WindowFromPoint(logo), static_cast<HWND>((*main_)["图片框5"].Handle()));
+    ClientToScreen(main_->Handle(), &logo);
+    EXPECT_EQ(WindowFromPoint(logo), (*main_)["图片框5"].Handle());
     (*main_)["标签3"].SetVisible(true);
-    EXPECT_EQ(WindowFromPoint(logo), static_cast<HWND>((*main_)["标签3"].Handle()));
+    EXPECT_EQ(WindowFromPoint(logo), (*main_)["标签3"].Handle());
 }
 
 TEST_F(WindowCycle, CloseQuestionYesEndsTheProgram) {
@@ -151,7 +151,7 @@ TEST_F(WindowCycle, CloseQuestionNoKeepsTheWindowAndAlwaysOnTopFollowsTheSetting
 TEST_F(WindowCycle, HidingToTheMiniWindowAndBack) {
     main_->SetVisible(true);
     // A press on 图片框5 hides the main window behind the mini window at the screen's corner.
-    HWND hidePicture = static_cast<HWND>((*main_)["图片框5"].Handle());
+    HWND hidePicture = (*main_)["图片框5"].Handle();
     SendMessageW(hidePicture, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     SendMessageW(hidePicture, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     test::PumpUntil([] { return false; }, 30);
@@ -164,7 +164,7 @@ TEST_F(WindowCycle, HidingToTheMiniWindowAndBack) {
     EXPECT_EQ(mini->Width(), 127);
     EXPECT_EQ(mini->Caption(), "双击打开窗口");
 
-    HWND miniPicture = static_cast<HWND>((*mini)["图片框1"].Handle());
+    HWND miniPicture = (*mini)["图片框1"].Handle();
     auto doubleClick = [&] {
         SendMessageW(miniPicture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
         test::PumpUntil([] { return false; }, 50);
@@ -178,7 +178,7 @@ TEST_F(WindowCycle, HidingToTheMiniWindowAndBack) {
     // window stays; the next one shows it again and closes the mini window.
     mini = LoadForm(MiniWindow::kFormName);
     ASSERT_NE(mini, nullptr);
-    miniPicture = static_cast<HWND>((*mini)["图片框1"].Handle());
+    miniPicture = (*mini)["图片框1"].Handle();
     doubleClick();
     EXPECT_FALSE(main_->Visible());
     ASSERT_NE(FindForm(MiniWindow::kFormName), nullptr);
@@ -190,7 +190,7 @@ TEST_F(WindowCycle, HidingToTheMiniWindowAndBack) {
 
 TEST_F(WindowCycle, APressWhileHiddenLoadsNoSecondMiniWindow) {
     // Hidden: the press and the double click that follows it find the window already hidden.
-    HWND hidePicture = static_cast<HWND>((*main_)["图片框5"].Handle());
+    HWND hidePicture = (*main_)["图片框5"].Handle();
     SendMessageW(hidePicture, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
     test::PumpUntil([] { return false; }, 30);
     EXPECT_EQ(FindForm(MiniWindow::kFormName), nullptr);

@@ -34,8 +34,8 @@ protected:
         test::PumpUntil([] { return false; }, 50);
     }
     static void Press(Form& w, const char* control) {
-        SendMessageW(static_cast<HWND>(w[control].Handle()), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-        SendMessageW(static_cast<HWND>(w[control].Handle()), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        SendMessageW(w[control].Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(w[control].Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     }
     test::RecordingSeam seam_;
 };
@@ -47,7 +47,7 @@ TEST_F(Notice, PlaceIsTheLowerRightCornerOfTheScreen) {
     Form* w = ShowNoticeWindow();
     ASSERT_NE(w, nullptr);
     RECT r;
-    ASSERT_TRUE(GetWindowRect(static_cast<HWND>(w->Handle()), &r));
+    ASSERT_TRUE(GetWindowRect(w->Handle(), &r));
     ScreenPoint p = NoticeWindowPlace(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     EXPECT_EQ(r.left, p.x);
     EXPECT_EQ(r.top, p.y);
@@ -56,7 +56,7 @@ TEST_F(Notice, PlaceIsTheLowerRightCornerOfTheScreen) {
     // The right edge meets the screen's; 30 pixels stay free below the window.
     EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN) - r.bottom, 30);
-    EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(w->Handle())));
+    EXPECT_TRUE(IsWindowVisible(w->Handle()));
     EXPECT_EQ(w->Caption(), "");
 }
 
@@ -70,14 +70,14 @@ TEST_F(Notice, ShowsTheAnnouncementTexts) {
     EXPECT_EQ((*w)["透明标签4"].Text(), "查看全文");
     // The native windows hold the same texts.
     wchar_t buf[256];
-    GetWindowTextW(static_cast<HWND>((*w)["透明标签1"].Handle()), buf, 256);
+    GetWindowTextW((*w)["透明标签1"].Handle(), buf, 256);
     EXPECT_EQ(std::wstring(buf), Wide("今晚有球赛"));
 }
 
 TEST_F(Notice, BalloonTipsOnBothLinkLabels) {
     Form* w = ShowNoticeWindow();
     ASSERT_NE(w, nullptr);
-    HWND tip = static_cast<HWND>(w->TipWindow());
+    HWND tip = w->TipWindow();
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(GetWindowLongW(tip, GWL_STYLE) & TTS_BALLOON);
     std::set<HWND> targets;
@@ -91,8 +91,7 @@ TEST_F(Notice, BalloonTipsOnBothLinkLabels) {
         EXPECT_EQ(std::wstring(text), Wide("点击查看全文"));
         targets.insert(reinterpret_cast<HWND>(ti.uId));
     }
-    EXPECT_EQ(targets, (std::set<HWND>{static_cast<HWND>((*w)["透明标签4"].Handle()),
-                                       static_cast<HWND>((*w)["透明标签2"].Handle())}));
+    EXPECT_EQ(targets, (std::set<HWND>{(*w)["透明标签4"].Handle(), (*w)["透明标签2"].Handle()}));
 }
 
 TEST_F(Notice, LinkLabelsOpenOnlyWebLinksAndTheWindowStays) {
@@ -128,7 +127,7 @@ TEST_F(Notice, LinkLabelsOpenOnlyWebLinksAndTheWindowStays) {
 TEST_F(Notice, PictureDoesNothingAndTheCrossCloses) {
     Form* w = ShowNoticeWindow();
     ASSERT_NE(w, nullptr);
-    HWND hwnd = static_cast<HWND>(w->Handle());
+    HWND hwnd = w->Handle();
     Press(*w, "图片框2");
     test::PumpUntil([] { return false; }, 50);
     EXPECT_TRUE(seam_.Urls().empty());
@@ -167,7 +166,7 @@ bool ClickAt(POINT p) {
 // A point of a control (in its own coordinates) on the screen.
 POINT OnScreen(Form& w, const char* control, int x, int y) {
     POINT p{x, y};
-    ClientToScreen(static_cast<HWND>(w[control].Handle()), &p);
+    ClientToScreen(w[control].Handle(), &p);
     return p;
 }
 
@@ -175,8 +174,8 @@ POINT OnScreen(Form& w, const char* control, int x, int y) {
 // and smoothed at its edges, on light grey.
 int InkOnScreen(Form& w, const char* control) {
     RECT r{}, form{};
-    GetWindowRect(static_cast<HWND>(w[control].Handle()), &r);
-    GetWindowRect(static_cast<HWND>(w.Handle()), &form);
+    GetWindowRect(w[control].Handle(), &r);
+    GetWindowRect(w.Handle(), &form);
     IntersectRect(&r, &r, &form);
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return 0;
@@ -204,7 +203,7 @@ int InkOnScreen(Form& w, const char* control) {
 TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
     Form* w = ShowNoticeWindow();
     ASSERT_NE(w, nullptr);
-    HWND hwnd = static_cast<HWND>(w->Handle());
+    HWND hwnd = w->Handle();
     ASSERT_TRUE(MovePointer({0, 0}));
     struct Label {
         const char* name;
@@ -240,7 +239,7 @@ TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
 TEST_F(Notice, SecondAnnouncementReplacesTheOpenWindow) {
     Form* first = ShowNoticeWindow();
     ASSERT_NE(first, nullptr);
-    HWND firstHwnd = static_cast<HWND>(first->Handle());
+    HWND firstHwnd = first->Handle();
     Program().noticeTitle = "第二条";
     Form* second = ShowNoticeWindow();
     ASSERT_NE(second, nullptr);

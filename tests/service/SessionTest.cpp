@@ -448,7 +448,7 @@ TEST_F(Session, StalledServiceKeepsTheWindowAnsweringAndEndsAsALostConnection) {
     server_->SetReading(false);
     lookupLocation_ = std::string(2 << 20, 'x');
 
-    const HWND window = static_cast<HWND>(form_->Handle());
+    const HWND window = form_->Handle();
     std::atomic<bool> stop{false}, stopped{false};
     std::atomic<int> asked{0}, unanswered{0};
     std::atomic<DWORD> slowest{0};

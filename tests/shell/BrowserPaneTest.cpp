@@ -43,9 +43,9 @@ TEST(BrowserPane, RealControlSendsExactlyOneGetForTheNavigatedPage) {
     ASSERT_TRUE(form.Create());
     Control& browser = form["互联网浏览器1"];
     ASSERT_NE(browser.AsBrowser(), nullptr);
-    HWND pane = static_cast<HWND>(browser.Handle());
+    HWND pane = browser.Handle();
     ASSERT_TRUE(IsWindow(pane));
-    EXPECT_EQ(GetParent(pane), static_cast<HWND>(form["分组框1"].Handle()));
+    EXPECT_EQ(GetParent(pane), form["分组框1"].Handle());
     EXPECT_EQ(browser.Left(), -2);
     EXPECT_EQ(browser.Top(), -6);
 
@@ -68,7 +68,7 @@ struct FakePane : BrowserPane {
     static std::vector<FakePane*> made;
     FakePane() { made.push_back(this); }
     ~FakePane() override { made.erase(std::find(made.begin(), made.end(), this)); }
-    bool Create(void* p, int l, int t, int w, int h) override {
+    bool Create(HWND p, int l, int t, int w, int h) override {
         parent = p;
         place = {l, t, w, h};
         return true;
@@ -76,12 +76,12 @@ struct FakePane : BrowserPane {
     void Navigate(const std::string& url) override { urls.push_back(url); }
     void Move(int l, int t, int w, int h) override { place = {l, t, w, h}; }
     void SetVisible(bool v) override { visible = v; }
-    void* Handle() const override { return nullptr; }
+    HWND Handle() const override { return nullptr; }
     void Destroy() override { destroyed = true; }
     void Finish(const std::string& url) {
         if (onDocumentComplete) onDocumentComplete(url);
     }
-    void* parent = nullptr;
+    HWND parent = nullptr;
     std::vector<int> place;
     std::vector<std::string> urls;
     bool visible = true, destroyed = false;

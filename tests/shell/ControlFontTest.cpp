@@ -22,7 +22,7 @@ TEST(ControlFont, ChineseCaptionsHaveTheirGlyphs) {
     layout.controls = {label};
     Form form(layout);
     ASSERT_TRUE(form.Create());
-    HWND h = static_cast<HWND>(form["标签1"].Handle());
+    HWND h = form["标签1"].Handle();
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     HDC dc = GetDC(h);

@@ -26,8 +26,6 @@ void Pump(int ms) {
     PumpUntil([] { return false; }, ms);
 }
 
-HWND H(void* p) { return static_cast<HWND>(p); }
-
 // The place of a window relative to the client area of its parent.
 RECT PlaceIn(HWND child) {
     RECT r;
@@ -90,9 +88,9 @@ TEST_F(FormTest, ControlsAreChildWindowsOfTheirParentsPlacedRelativeToThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND h = H(form[c.name].Handle());
+        HWND h = form[c.name].Handle();
         ASSERT_TRUE(IsWindow(h));
-        HWND parent = *c.parent ? H(form[c.parent].Handle()) : H(form.Handle());
+        HWND parent = *c.parent ? form[c.parent].Handle() : form.Handle();
         EXPECT_EQ(GetParent(h), parent);
         RECT r = PlaceIn(h);
         EXPECT_EQ(r.left, c.place.left);
@@ -103,10 +101,10 @@ TEST_F(FormTest, ControlsAreChildWindowsOfTheirParentsPlacedRelativeToThem) {
         EXPECT_EQ(form[c.name].Width(), c.place.right - c.place.left);
     }
     EXPECT_EQ(form["时钟1"].Handle(), nullptr);
-    EXPECT_EQ(TextOf(H(form["标签1"].Handle())), L"标签");
-    EXPECT_FALSE(IsWindowVisible(H(form["隐藏标签"].Handle())));
+    EXPECT_EQ(TextOf(form["标签1"].Handle()), L"标签");
+    EXPECT_FALSE(IsWindowVisible(form["隐藏标签"].Handle()));
     EXPECT_FALSE(form["隐藏标签"].Visible());
-    EXPECT_TRUE(IsWindowVisible(H(form.Handle())));
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
 }
 
 TEST_F(FormTest, ControlEventsRunOnTheUiThread) {
@@ -144,8 +142,8 @@ TEST_F(FormTest, ControlEventsRunOnTheUiThread) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         seen.clear();
-        SendMessageW(H(form[c.control].Handle()), c.msg, c.wp, MAKELPARAM(3, 3));
-        if (c.msg == WM_LBUTTONDOWN) SendMessageW(H(form[c.control].Handle()), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        SendMessageW(form[c.control].Handle(), c.msg, c.wp, MAKELPARAM(3, 3));
+        if (c.msg == WM_LBUTTONDOWN) SendMessageW(form[c.control].Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
         Pump(20);
         EXPECT_EQ(seen, std::vector<std::string>{c.expected});
     }
@@ -157,7 +155,7 @@ TEST_F(FormTest, ControlEventsRunOnTheUiThread) {
 
     // The combo box's own notification of a choice, as a user's pick sends it.
     seen.clear();
-    HWND combo = H(form["组合框1"].Handle());
+    HWND combo = form["组合框1"].Handle();
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
     SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(combo));
@@ -195,7 +193,7 @@ TEST_F(FormTest, TabChangeIsReportedWhenTheProgramSetsTheTabAndWhenTheUserClicks
     EXPECT_EQ(eventThread, GetCurrentThreadId());
 
     // A user's click on the first tab's header.
-    HWND h = H(tab.Handle());
+    HWND h = tab.Handle();
     RECT item;
     SendMessageW(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
     LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
@@ -207,8 +205,8 @@ TEST_F(FormTest, TabChangeIsReportedWhenTheProgramSetsTheTabAndWhenTheUserClicks
 
 TEST_F(FormTest, ControlsOnATabPageShowOnlyWithTheirPage) {
     Control& tab = form["选择夹1"];
-    HWND onPage1 = H(form["图片框3"].Handle());
-    HWND everyPage = H(form["分组框1"].Handle());
+    HWND onPage1 = form["图片框3"].Handle();
+    HWND everyPage = form["分组框1"].Handle();
     EXPECT_FALSE(IsWindowVisible(onPage1));
     tab.SetCurrentTab(1);
     EXPECT_TRUE(IsWindowVisible(onPage1));
@@ -252,11 +250,11 @@ TEST_F(FormTest, PropertiesWrittenFromAWorkerTakeEffectAtOnce) {
     EXPECT_TRUE(seen.checked);
     EXPECT_EQ(seen.caption, "新标题");
     // And the native windows say the same.
-    EXPECT_EQ(TextOf(H(form["标签1"].Handle())), L"霁川直播");
-    EXPECT_EQ(PlaceIn(H(form["按钮1"].Handle())).left, 33);
-    EXPECT_FALSE(IsWindowVisible(H(form["图片框1"].Handle())));
-    EXPECT_EQ(SendMessageW(H(form["选择框1"].Handle()), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(TextOf(H(form.Handle())), L"新标题");
+    EXPECT_EQ(TextOf(form["标签1"].Handle()), L"霁川直播");
+    EXPECT_EQ(PlaceIn(form["按钮1"].Handle()).left, 33);
+    EXPECT_FALSE(IsWindowVisible(form["图片框1"].Handle()));
+    EXPECT_EQ(SendMessageW(form["选择框1"].Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(TextOf(form.Handle()), L"新标题");
 }
 
 TEST_F(FormTest, TimerTicksEveryPeriodAndStopsAtZero) {
@@ -286,14 +284,14 @@ TEST_F(FormTest, TimerTicksEveryPeriodAndStopsAtZero) {
 TEST_F(FormTest, AlwaysOnTopAndGeometry) {
     EXPECT_FALSE(form.AlwaysOnTop());
     form.SetAlwaysOnTop(true);
-    EXPECT_TRUE(GetWindowLongW(H(form.Handle()), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(form.AlwaysOnTop());
     form.SetAlwaysOnTop(false);
     EXPECT_FALSE(form.AlwaysOnTop());
     form.SetLeft(70);
     form.SetTop(80);
     RECT r;
-    GetWindowRect(H(form.Handle()), &r);
+    GetWindowRect(form.Handle(), &r);
     EXPECT_EQ(r.left, 70);
     EXPECT_EQ(r.top, 80);
     EXPECT_EQ(form.Width(), 600);
@@ -303,7 +301,7 @@ TEST_F(FormTest, AlwaysOnTopAndGeometry) {
 TEST_F(FormTest, BalloonTipIsABalloonToolTipWithTheText) {
     EXPECT_EQ(form.TipWindow(), nullptr);
     ASSERT_TRUE(form.AttachTip("图片框1", "双击隐藏窗口"));
-    HWND tip = H(form.TipWindow());
+    HWND tip = form.TipWindow();
     ASSERT_TRUE(IsWindow(tip));
     wchar_t cls[64] = {};
     GetClassNameW(tip, cls, 64);
@@ -320,7 +318,7 @@ TEST_F(FormTest, BalloonTipIsABalloonToolTipWithTheText) {
         SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
         return std::wstring(buf);
     };
-    HWND picture = H(form["图片框1"].Handle());
+    HWND picture = form["图片框1"].Handle();
     EXPECT_EQ(textOfTool(picture), L"双击隐藏窗口");
     // Attached again: the text is replaced, not a second tool added.
     ASSERT_TRUE(form.AttachTip(form["图片框1"].Handle(), "双击打开"));
@@ -346,7 +344,7 @@ TEST(Form, BorderlessFormIsAPopupWithoutFrame) {
     layout.visible = false;
     Form form(layout);
     ASSERT_TRUE(form.Create());
-    LONG style = GetWindowLongW(H(form.Handle()), GWL_STYLE);
+    LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_POPUP);
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_FALSE(style & WS_THICKFRAME);
@@ -434,13 +432,13 @@ TEST(Form, SiblingsStackAsTheLayoutLaysThemOut) {
     };
     form["盖板"].SetVisible(true);
     for (const Case& c : cases)
-        EXPECT_TRUE(Above(H(form[c.upper].Handle()), H(form[c.lower].Handle()))) << c.upper << " over " << c.lower << ": " << c.why;
+        EXPECT_TRUE(Above(form[c.upper].Handle(), form[c.lower].Handle())) << c.upper << " over " << c.lower << ": " << c.why;
     // A real hit at a point: the window there is the upper one.
     POINT p{140, 50};
-    ClientToScreen(H(form.Handle()), &p);
-    EXPECT_EQ(WindowFromPoint(p), H(form["盖板"].Handle()));
+    ClientToScreen(form.Handle(), &p);
+    EXPECT_EQ(WindowFromPoint(p), form["盖板"].Handle());
     form["盖板"].SetVisible(false);
-    EXPECT_EQ(WindowFromPoint(p), H(form["放上"].Handle()));
+    EXPECT_EQ(WindowFromPoint(p), form["放上"].Handle());
     form.Destroy();
 }
 
@@ -457,7 +455,7 @@ TEST(Form, LoadDestroyAndLoadAgainByName) {
 
     Form* f = LoadForm("事件窗口");
     ASSERT_NE(f, nullptr);
-    HWND first = H(f->Handle());
+    HWND first = f->Handle();
     EXPECT_TRUE(IsWindow(first));
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(log.front(), "created");
@@ -487,21 +485,21 @@ TEST(Form, LoadDestroyAndLoadAgainByName) {
     f = LoadForm("事件窗口");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(made, 2);
-    EXPECT_TRUE(IsWindow(H(f->Handle())));
+    EXPECT_TRUE(IsWindow(f->Handle()));
     EXPECT_EQ((*f)["标签1"].Text(), "标签");  // the layout's text again
     EXPECT_EQ(log, std::vector<std::string>{"created"});
 
     // A close the form allows: the window goes, and loading creates it again.
     allowClose = true;
     log.clear();
-    HWND second = H(f->Handle());
+    HWND second = f->Handle();
     SendMessageW(second, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(second));
     EXPECT_EQ(log, (std::vector<std::string>{"can close", "will destroy"}));
     EXPECT_EQ(FindForm("事件窗口"), nullptr);
     f = LoadForm("事件窗口");
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(IsWindow(H(f->Handle())));
+    EXPECT_TRUE(IsWindow(f->Handle()));
     DestroyForm("事件窗口");
     Pump(20);
 }
@@ -514,7 +512,7 @@ TEST(Form, DestroyFormFromInsideItsOwnEvent) {
     });
     Form* f = LoadForm("自毁窗口");
     ASSERT_NE(f, nullptr);
-    HWND label = H((*f)["标签1"].Handle());
+    HWND label = (*f)["标签1"].Handle();
     SendMessageW(label, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
     EXPECT_FALSE(IsWindow(label));
     Pump(20);
@@ -544,7 +542,7 @@ TEST(Form, ColourPickerOpensTheColourDialogFromAClick) {
     // Cancelled: nothing changes.
     {
         test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDCANCEL); });
-        SendMessageW(static_cast<HWND>(picker.Handle()), WM_LBUTTONUP, 0, 0);
+        SendMessageW(picker.Handle(), WM_LBUTTONUP, 0, 0);
         EXPECT_TRUE(driver.Ran());
     }
     EXPECT_EQ(changes, 0);

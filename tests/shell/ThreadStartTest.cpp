@@ -54,7 +54,7 @@ TEST(StartThread, FailureInsideAWindowProcedureIsAFalseResult) {
     std::atomic<int> ran{0};
     std::vector<bool> results;
     form["按钮1"].onClick = [&] { results.push_back(Toolkit::StartThread([&] { ++ran; })); };
-    HWND button = static_cast<HWND>(form["按钮1"].Handle());
+    HWND button = form["按钮1"].Handle();
 
     Toolkit::FailNextThreadStarts(1);
     SendMessageW(button, BM_CLICK, 0, 0);

@@ -286,10 +286,12 @@ TEST(TcpClient, StalledPeerCountsAsLostAfterTheStallLimit) {
     ASSERT_TRUE(client.Connect("127.0.0.1", server.Port()));
     std::string sent;
     unsigned seq = 0;
+    // The stall clock starts somewhere inside the filling (which may itself take a while on a
+    // busy machine), so the time is measured from before it: never less than the limit.
+    const DWORD fillingFrom = GetTickCount();
     FillUntilStuck(client, sent, seq);
-    const DWORD queuedAt = GetTickCount();
     ASSERT_TRUE(PumpUntil([&] { return !w.events.empty(); }, 30000));
-    EXPECT_GE(GetTickCount() - queuedAt, 1000u);
+    EXPECT_GE(GetTickCount() - fillingFrom, 1500u - 32u);  // less the tick count's granularity
     Pump(300);
     EXPECT_EQ(w.events, std::vector<std::string>{"closed"});
     EXPECT_EQ(w.threads[0], GetCurrentThreadId());

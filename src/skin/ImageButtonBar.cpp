@@ -178,7 +178,7 @@ template <class F>
 auto ImageButtonBar::OnHostThread(F&& call) -> decltype(call()) {
     using Result = decltype(call());
     const HWND host = host_;
-    if (!host || OnThreadOf(host)) return call();
+    if (!host || hostThread_ == GetCurrentThreadId()) return call();
     if constexpr (std::is_void_v<Result>) {
         RunOnThreadOf(host, call);
     } else {
@@ -379,6 +379,7 @@ void ImageButtonBar::Attach(HWND host, int defaultWidth, int defaultHeight, cons
 
 void ImageButtonBar::AttachHere(HWND host, int defaultWidth, int defaultHeight, const BarAttachOptions& o) {
     ResetHere();
+    hostThread_ = GetCurrentThreadId();
     host_ = host;
     // One tooltip window per attachment, made by the host's thread so that it lives as long as
     // the host does; the one of an earlier attachment goes with its tools.

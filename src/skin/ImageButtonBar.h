@@ -188,6 +188,7 @@ private:
     void Invoke(uintptr_t handler, int index);
 
     std::atomic<HWND> host_{nullptr};
+    std::atomic<DWORD> hostThread_{0};  // the thread that owns the host, set before host_
     int defaultWidth_ = 0, defaultHeight_ = 0;
     int hostWidth_ = 0, hostHeight_ = 0;
     uint32_t captionColour_ = 0;

@@ -1003,54 +1003,90 @@ TEST_F(ImageButtonBarTest, AWorkerFillsTheBarWhileThePointerMovesAndThePaintsGoO
     ImageButtonBar bar;
     std::vector<Bytes> pictures;
     for (uint32_t rgb : kIconRgb) pictures.push_back(SolidPng(64, 64, rgb));
-    constexpr int kRounds = 60;
+    // Each round attaches afresh with a width of its own, adds five buttons, then keeps
+    // removing one and adding another (every removal moves the buttons after it).
+    constexpr int kRounds = 4, kSwaps = 20;
     std::atomic<int> round{0};
+    std::vector<int> order;  // the colours of the buttons as the worker left them
     std::thread worker([&] {
         for (int r = 0; r < kRounds; ++r) {
             const int width = 50 + r % 19;
             bar.Attach(host_, width, 68, DarkBar());
             bar.SetCaptionFont(1, "宋体", 12, 0xFFFFFF, 0x0080FF);
-            for (int i = 0; i < 5; ++i) bar.AddButton(pictures[static_cast<size_t>(i)], "按钮", 0, "提示");
+            order.clear();
+            for (int i = 0; i < 5; ++i) {
+                bar.AddButton(pictures[static_cast<size_t>(i)], "按钮", 0, "提示");
+                order.push_back(i);
+            }
             bar.AddSeparator(2);
-            bar.RemoveButton(3);
-            bar.AddButton(pictures[2], "又一个", 0, "提示");
+            for (int k = 0; k < kSwaps; ++k) {
+                const int gone = 1 + (k * 3 + r) % 5, added = (k + r) % 5;
+                bar.RemoveButton(gone);
+                order.erase(order.begin() + (gone - 1));
+                bar.AddButton(pictures[static_cast<size_t>(added)], "又一个", 0, "提示");
+                order.push_back(added);
+            }
             bar.SetClickHandler(reinterpret_cast<uintptr_t>(&OnBarClick));
             bar.Refresh();
             round = r + 1;
         }
     });
-    int torn = 0, looks = 0, step = 0;
-    while (round.load() < kRounds) {
+    // One look: every button where a whole layout of one round puts it, and hit there.
+    auto whole = [&] {
         const int n = bar.ButtonCount();
         const int width = n ? static_cast<int>(bar.GetButtonRect(1).right) : 0;
         for (int i = 1; i <= n; ++i) {
             const RECT r = bar.GetButtonRect(i);
-            const bool whole = r.left == (i - 1) * (width + 5) && r.top == 0 && r.right - r.left == width &&
-                               r.bottom == 68 &&
-                               bar.HitTest(static_cast<intptr_t>(MAKELPARAM(r.left + width / 2, 30))) == i;
-            if (!whole) ++torn;
+            if (r.left != (i - 1) * (width + 5) || r.top != 0 || r.right - r.left != width || r.bottom != 68 ||
+                bar.HitTest(static_cast<intptr_t>(MAKELPARAM(r.left + width / 2, 30))) != i)
+                return false;
         }
-        ++looks;
-        InvalidateRect(host_, nullptr, FALSE);
-        UpdateWindow(host_);
+        return true;
+    };
+    int torn = 0, looks = 0, step = 0;
+    while (round.load() < kRounds) {
+        // Looks in a burst of a few milliseconds, as often as this thread can ...
+        const DWORD burst = GetTickCount();
+        while (GetTickCount() - burst < 8) {
+            if (!whole()) ++torn;
+            ++looks;
+        }
+        // ... the pointer moved on and the whole bar asked to repaint ...
         ++step;
-        MovePointer(OnScreen(10 + (step * 37) % 340, 20 + step % 30));
+        const POINT to = OnScreen(10 + (step * 37) % 340, 20 + step % 30);
+        SetCursorPos(to.x, to.y);
+        INPUT nudge{};
+        nudge.type = INPUT_MOUSE;
+        nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &nudge, sizeof(INPUT));
+        InvalidateRect(host_, nullptr, FALSE);
+        // ... and the messages taken one by one for a while: the worker's calls, the paints,
+        // the pointer's moves, hovers and fade steps.
+        const DWORD calls = GetTickCount();
+        while (GetTickCount() - calls < 12) {
+            MSG m;
+            if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            } else {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            }
+        }
     }
     worker.join();
     EXPECT_EQ(torn, 0) << "of " << looks << " looks";
     Park();
     Pump(100);
-    // The last round stands: five buttons, the third one moved to the end.
+    // The last round stands: five buttons in the order the worker left them.
     ASSERT_EQ(bar.ButtonCount(), 5);
     UpdateWindow(host_);
     Pump();
     const int width = 50 + (kRounds - 1) % 19;
-    const uint32_t order[5] = {kIconRgb[0], kIconRgb[1], kIconRgb[3], kIconRgb[4], kIconRgb[2]};
     const Pixels p = Grab(host_);
     for (int i = 0; i < 5; ++i) {
         const int x = i * (width + 5) + width / 2;
         if (x < kHostW) {
-            EXPECT_TRUE(Near(p.at(x, 20), order[i], 6)) << i;
+            EXPECT_TRUE(Near(p.at(x, 20), kIconRgb[order[static_cast<size_t>(i)]], 6)) << i;
         }
     }
     HWND tip = static_cast<HWND>(bar.ToolTips().WindowHandle());

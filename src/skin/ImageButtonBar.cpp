@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "assets/Embedded.h"
@@ -24,7 +25,7 @@ constexpr UINT kFadeInterval = 20;  // milliseconds
 constexpr float kCorner = 5;
 
 std::atomic<ImageButtonBar::DrawTrace> g_drawTrace{nullptr};
-std::atomic<bool> g_keepDecoded{true};
+std::atomic<BarDrawing> g_drawing{BarDrawing::kComposedLayers};
 
 // The message that carries an operation from another thread to the host's: wparam is the bar,
 // lparam the call.
@@ -155,7 +156,7 @@ ImageButtonBar::~ImageButtonBar() {
 const MethodThunk& ImageButtonBar::WindowProcThunk() const { return router_->stub; }
 
 void ImageButtonBar::SetDrawTrace(DrawTrace trace) { g_drawTrace = trace; }
-void ImageButtonBar::SetKeepDecodedPictures(bool keep) { g_keepDecoded = keep; }
+void ImageButtonBar::SetDrawing(BarDrawing drawing) { g_drawing = drawing; }
 
 // ---------------------------------------------------------------- threads and subclassing
 
@@ -400,6 +401,7 @@ void ImageButtonBar::AttachHere(HWND host, int defaultWidth, int defaultHeight, 
     tabMode_ = o.tabMode;
     orientation_ = o.orientation;
     dropDownWidth_ = 13;
+    ++lookStamp_;
 }
 
 void ImageButtonBar::PositionOf(int n, ButtonRect& r) const {
@@ -526,21 +528,170 @@ void ImageButtonBar::SetCaptionFont(int outlined, const std::string& fontName, i
         captionHaloColour_ = haloColour;
         outlinedCaption_ = outlined;
         captionEffect_ = 1;
+        ++lookStamp_;
     });
 }
 
 void ImageButtonBar::SetCaptionColourMode(int mode) {
-    OnHostThread([&] { captionColourMode_ = mode; });
+    OnHostThread([&] {
+        captionColourMode_ = mode;
+        ++lookStamp_;
+    });
 }
 
 // ---------------------------------------------------------------- drawing
 
 GdipImage* ImageButtonBar::Picture(ImageButton& b, std::unique_ptr<GdipImage>& scratch) {
-    if (g_keepDecoded) return DecodeOnce(b.decoded, b.image);
+    if (g_drawing == BarDrawing::kKeepDecoded) return DecodeOnce(b.decoded, b.image);
+    // Decoded for this draw only: on every draw, or once for a composed layer that is kept.
     b.decoded.reset();
     if (b.image.empty()) return nullptr;
     scratch = std::make_unique<GdipImage>();
     return scratch->LoadFromBytes(b.image) ? scratch.get() : nullptr;
+}
+
+ImageButtonBar::ChromeKey ImageButtonBar::ChromeOf(const ImageButton& b, const ButtonRect& r, bool showSplit,
+                                                  bool pressed, int alpha) const {
+    ChromeKey k;
+    k.width = static_cast<int>(r.width);
+    k.height = static_cast<int>(r.height);
+    k.style = b.style == 1 ? 1 : 0;
+    k.dropDownX = b.dropDownX;
+    k.selected = b.selected == 1;
+    k.pressed = pressed;
+    k.split = b.dropDownWidth >= 1 && (showSplit || pressed || k.selected);
+    k.alpha = k.selected || pressed ? 0 : alpha;
+    return k;
+}
+
+// The split line and the highlight, pressed or selected look of a button at (x, y).
+void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const ChromeKey& k) {
+    const float fw = static_cast<float>(k.width), fh = static_cast<float>(k.height);
+    const int h = k.height, alpha = k.alpha;
+    // Each button sets its own smoothing: a bar repainted as a whole draws the same pixels as its
+    // buttons drawn one by one.
+    g.SetSmoothingMode(k.style == 1 ? gdip::kSmoothingModeAntiAlias : gdip::kSmoothingModeDefault);
+    if (k.split) {
+        const float sx = fx + static_cast<float>(k.dropDownX);
+        const float y1 = fy + 0.1f * fh, y2 = fy + 0.9f * fh;
+        GradientLine(g, sx, y1, y2, Black(100), Black(10));
+        GradientLine(g, sx + 1, y1, y2, White(100), White(10));
+    }
+    if (!k.selected && !k.pressed) {
+        // At alpha 0 (a button at rest) every colour here is transparent: nothing to draw.
+        if (alpha <= 0) return;
+        if (k.style == 1) {
+            paint::RoundedPath fill(fx + 1, fy + 1, fw - 3, fh - 3, kCorner);
+            paint::FillGradient(g, fill, {fx + 1, fy + 1}, {fx + 1, fy + fh - 2}, White(alpha), White(alpha / 10));
+        } else {
+            GdipGraphicsPath top;
+            top.CreatePath();
+            TopRoundPath(top, fx + 1, fy + 1, fw - 3, (fh - 2) / 2, kCorner);
+            paint::FillGradient(g, top, {fx + 1, fy + 1}, {fx + 1, fy + 1 + fh / 2}, White(alpha), White(alpha / 20));
+            GdipGraphicsPath glow;
+            glow.CreatePath();
+            glow.AddPathArc(fx + 1, fy + 0.65f * fh, fw - 3, 0.65f * fh, 180, 180);
+            glow.ClosePathFigure();
+            GdipPathGradientBrush brush;
+            if (brush.CreatePathGradientFromPath(glow)) {
+                brush.SetPathGradientCenterPoint({fx + fw / 2, fy + fh});
+                brush.SetPathGradientCenterColor(White(alpha));
+                int count = 1;
+                brush.SetPathGradientSurroundColorsWithCount({White(0)}, count);
+                g.FillPath(brush, glow);
+            }
+        }
+        paint::StrokePath(g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(alpha));
+        paint::StrokePath(g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(alpha));
+        return;
+    }
+    paint::StrokePath(g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(120));
+    paint::StrokePath(g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(150));
+    GdipGraphicsPath gloss;
+    gloss.CreatePath();
+    if (k.pressed) {
+        TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, fh - 2, kCorner);
+        paint::FillGradient(g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + fh - 1}, White(0), White(100));
+    } else {
+        const float half = static_cast<float>(h / 2);
+        TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, half, kCorner);
+        paint::FillGradient(g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + 2 + half}, White(100), White(0));
+    }
+}
+
+// The icon, the caption and the drop-down arrow of a button at (x, y).
+void ImageButtonBar::DrawContent(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h) {
+    DrawIconAndCaption(g, b, x, y, w, h, b.dropDownWidth);
+    if (b.dropDownWidth > 0) {
+        static const std::vector<uint8_t> arrowBytes(embedded::kSplitArrow.data,
+                                                     embedded::kSplitArrow.data + embedded::kSplitArrow.size);
+        if (GdipImage* arrow = DecodeOnce(arrow_, arrowBytes))
+            g.DrawImageRect(*arrow, static_cast<float>(x + b.dropDownX) + 2, static_cast<float>(y) +
+                                                                                 static_cast<float>(h - 5) / 2,
+                            7, 5);
+    }
+}
+
+namespace {
+// A layer of width x height: what draw draws over transparency, premultiplied, ready for
+// AlphaBlend. Drawn on a GDI+ bitmap of its own and copied, so that it holds exactly the pixels
+// the same drawing leaves over anything else once blended.
+MemorySurface MakeLayer(int width, int height, const std::function<void(GdipGraphics&)>& draw) {
+    if (width <= 0 || height <= 0) return {};
+    GdipBitmap picture;
+    if (!picture.CreateBlank(width, height, gdip::kPixelFormat32bppARGB)) return {};
+    {
+        GdipGraphics g;
+        if (!g.CreateFromImage(picture)) return {};
+        draw(g);
+        g.Flush();
+    }
+    HDC screen = GetDC(nullptr);
+    MemorySurface layer = MemorySurface::Dib(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    if (!layer) return {};
+    struct {
+        UINT width, height;
+        INT stride, format;
+        void* scan0;
+        UINT_PTR reserved;
+    } data{};
+    if (!picture.LockBits({0, 0, width, height}, gdip::kImageLockModeRead, gdip::kPixelFormat32bppPARGB, &data))
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(layer.Bits()) + static_cast<size_t>(y) * width * 4,
+                    static_cast<const uint8_t*>(data.scan0) + static_cast<ptrdiff_t>(y) * data.stride,
+                    static_cast<size_t>(width) * 4);
+    picture.UnlockBits(&data);
+    return layer;
+}
+
+void Blend(HDC target, int x, int y, const MemorySurface& layer) {
+    const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(target, x, y, layer.Width(), layer.Height(), layer.Dc(), 0, 0, layer.Width(), layer.Height(), over);
+}
+}  // namespace
+
+const MemorySurface* ImageButtonBar::ChromeLayer(const ChromeKey& k) {
+    if (!k.split && !k.selected && !k.pressed && k.alpha <= 0) return nullptr;  // nothing to draw
+    for (const auto& c : chrome_)
+        if (c.first == k) return &c.second;
+    // Few looks exist (eight alphas, pressed, selected, with and without the split line, for each
+    // button size): the cache stays small, and starts again should sizes keep changing.
+    if (chrome_.size() >= 64) chrome_.clear();
+    MemorySurface layer = MakeLayer(k.width, k.height, [&](GdipGraphics& g) { DrawChrome(g, 0, 0, k); });
+    if (!layer) return nullptr;
+    chrome_.emplace_back(k, std::move(layer));
+    return &chrome_.back().second;
+}
+
+const MemorySurface* ImageButtonBar::ContentLayer(ImageButton& b, int w, int h) {
+    const ImageButton::ContentKey key{lookStamp_, Skin().backgroundColour, w, h};
+    if (!b.content || !(b.contentKey == key)) {
+        b.content = MakeLayer(w, h, [&](GdipGraphics& g) { DrawContent(g, b, 0, 0, w, h); });
+        b.contentKey = key;
+    }
+    return b.content ? &b.content : nullptr;
 }
 
 void ImageButtonBar::DrawButton(int index, GdipGraphics* g, bool intoExisting, bool showSplit, bool pressed,
@@ -552,90 +703,37 @@ void ImageButtonBar::DrawButton(int index, GdipGraphics* g, bool intoExisting, b
         const ButtonRect& br = rects_[static_cast<size_t>(index - 1)];
         const int x = static_cast<int>(br.x), y = static_cast<int>(br.y);
         const int w = static_cast<int>(br.width), h = static_cast<int>(br.height);
-        const int d = b.dropDownWidth;
-        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const ChromeKey chrome = ChromeOf(b, br, showSplit, pressed, alpha);
+        const bool composed = g_drawing == BarDrawing::kComposedLayers;
 
-        GdipGraphics own;
         if (!intoExisting) {
-            if (!host || !backBuffer_) return;  // nothing painted yet: the next paint draws it
-            const RECT area{x, y, x + w, y + h};
-            if (skinUnder_)
-                PaintChildBackground(host, backBuffer_.Dc(), area);
-            else
-                FillRect(backBuffer_.Dc(), &area, GetSysColorBrush(COLOR_BTNFACE));
-            if (!own.CreateFromHDC(backBuffer_.Dc())) return;
-            g = &own;
-            g->SetClipRectI(x, y, w, h);
-            if (backgroundColour_) g->Clear(ToArgb(backgroundColour_, 255));
+            if (!host || !backBuffer_ || !under_) return;  // nothing painted yet: the next paint draws it
+            BitBlt(backBuffer_.Dc(), x, y, w, h, under_.Dc(), x, y, SRCCOPY);
+        } else if (!g) {
+            return;
         }
-        if (!g) return;
-        const bool selected = b.selected == 1;
-        // Each button sets its own smoothing: a bar repainted as a whole draws the same pixels as
-        // its buttons drawn one by one.
-        g->SetSmoothingMode(b.style == 1 ? gdip::kSmoothingModeAntiAlias : gdip::kSmoothingModeDefault);
-
-        if (d >= 1 && (showSplit || pressed || selected)) {
-            const float sx = fx + static_cast<float>(b.dropDownX);
-            const float y1 = fy + 0.1f * fh, y2 = fy + 0.9f * fh;
-            GradientLine(*g, sx, y1, y2, Black(100), Black(10));
-            GradientLine(*g, sx + 1, y1, y2, White(100), White(10));
-        }
-        if (!selected && !pressed) {
-            // At alpha 0 (a button at rest) every colour here is transparent: nothing to draw.
-            if (alpha > 0) {
-                if (b.style == 1) {
-                    paint::RoundedPath fill(fx + 1, fy + 1, fw - 3, fh - 3, kCorner);
-                    paint::FillGradient(*g, fill, {fx + 1, fy + 1}, {fx + 1, fy + fh - 2}, White(alpha),
-                                        White(alpha / 10));
-                } else {
-                    GdipGraphicsPath top;
-                    top.CreatePath();
-                    TopRoundPath(top, fx + 1, fy + 1, fw - 3, (fh - 2) / 2, kCorner);
-                    paint::FillGradient(*g, top, {fx + 1, fy + 1}, {fx + 1, fy + 1 + fh / 2}, White(alpha),
-                                        White(alpha / 20));
-                    GdipGraphicsPath glow;
-                    glow.CreatePath();
-                    glow.AddPathArc(fx + 1, fy + 0.65f * fh, fw - 3, 0.65f * fh, 180, 180);
-                    glow.ClosePathFigure();
-                    GdipPathGradientBrush brush;
-                    if (brush.CreatePathGradientFromPath(glow)) {
-                        brush.SetPathGradientCenterPoint({fx + fw / 2, fy + fh});
-                        brush.SetPathGradientCenterColor(White(alpha));
-                        int count = 1;
-                        brush.SetPathGradientSurroundColorsWithCount({White(0)}, count);
-                        g->FillPath(brush, glow);
-                    }
-                }
-                paint::StrokePath(*g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(alpha));
-                paint::StrokePath(*g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(alpha));
-            }
+        if (composed) {
+            // The button's two layers over what lies under it in the back buffer: the same
+            // pixels as the drawing below, made once per look and per button.
+            if (intoExisting) g->Flush();
+            if (const MemorySurface* layer = ChromeLayer(chrome)) Blend(backBuffer_.Dc(), x, y, *layer);
+            if (const MemorySurface* layer = ContentLayer(b, w, h)) Blend(backBuffer_.Dc(), x, y, *layer);
         } else {
-            paint::StrokePath(*g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(120));
-            paint::StrokePath(*g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(150));
-            GdipGraphicsPath gloss;
-            gloss.CreatePath();
-            if (pressed) {
-                TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, fh - 2, kCorner);
-                paint::FillGradient(*g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + fh - 1}, White(0), White(100));
-            } else {
-                const float half = static_cast<float>(h / 2);
-                TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, half, kCorner);
-                paint::FillGradient(*g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + 2 + half}, White(100), White(0));
+            GdipGraphics own;
+            GdipGraphics* target = g;
+            if (!intoExisting) {
+                if (!own.CreateFromHDC(backBuffer_.Dc())) return;
+                own.SetClipRectI(x, y, w, h);
+                target = &own;
             }
-        }
-        DrawIconAndCaption(*g, b, x, y, w, h, d);
-        if (d > 0) {
-            static const std::vector<uint8_t> arrowBytes(embedded::kSplitArrow.data,
-                                                         embedded::kSplitArrow.data + embedded::kSplitArrow.size);
-            if (GdipImage* arrow = DecodeOnce(arrow_, arrowBytes))
-                g->DrawImageRect(*arrow, fx + static_cast<float>(b.dropDownX) + 2, fy + (fh - 5) / 2, 7, 5);
+            DrawChrome(*target, static_cast<float>(x), static_cast<float>(y), chrome);
+            DrawContent(*target, b, x, y, w, h);
+            if (!intoExisting) own.DeleteGraphics();
         }
         if (!intoExisting) {
-            own.DeleteGraphics();
-            HDC target = dc ? dc : GetDC(host);
-            BitBlt(target, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
-            if (!dc) ReleaseDC(host, target);
+            HDC out = dc ? dc : GetDC(host);
+            BitBlt(out, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
+            if (!dc) ReleaseDC(host, out);
             if (DrawTrace trace = g_drawTrace) trace(this, index, pressed, showSplit, alpha);
         }
     });
@@ -856,21 +954,29 @@ void ImageButtonBar::RepaintAll(HDC dc) {
         if (!host) return;
         RECT rc{};
         GetClientRect(host, &rc);
-        backBuffer_.Reset();
-        backBuffer_ = OwnedChildBackground(host, rc);
-        skinUnder_ = static_cast<bool>(backBuffer_);
-        if (!backBuffer_ && rc.right > 0 && rc.bottom > 0) {
-            // A host in no skinned window: the bar is drawn over the system's button face.
-            HDC screen = GetDC(nullptr);
-            backBuffer_ = MemorySurface::Dib(screen, rc.right, rc.bottom);
-            ReleaseDC(nullptr, screen);
-            if (backBuffer_) FillRect(backBuffer_.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
+        // What lies under the buttons, kept for the single-button draws until the next full
+        // rebuild: the skin pixels under the host (the system's button face for a host in no
+        // skinned window), or the bar's own background colour.
+        under_.Reset();
+        under_ = OwnedChildBackground(host, rc);
+        HDC screen = GetDC(nullptr);
+        if (!under_ && rc.right > 0 && rc.bottom > 0) {
+            under_ = MemorySurface::Dib(screen, rc.right, rc.bottom);
+            if (under_) FillRect(under_.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
         }
+        if (under_ && backgroundColour_) {
+            HBRUSH fill = CreateSolidBrush(backgroundColour_ & 0xFFFFFF);
+            FillRect(under_.Dc(), &rc, fill);
+            DeleteObject(fill);
+        }
+        backBuffer_.Reset();
+        if (under_) backBuffer_ = MemorySurface::Dib(screen, rc.right, rc.bottom);
+        ReleaseDC(nullptr, screen);
         if (!backBuffer_) return;
+        BitBlt(backBuffer_.Dc(), 0, 0, rc.right, rc.bottom, under_.Dc(), 0, 0, SRCCOPY);
         {
             GdipGraphics g;
             if (g.CreateFromHDC(backBuffer_.Dc())) {
-                if (backgroundColour_) g.Clear(ToArgb(backgroundColour_, 255));
                 DrawSeparators(g);
                 for (int i = 1; i <= ButtonCount(); ++i) DrawButton(i, &g, true, false, false, 0);
                 g.DeleteGraphics();
@@ -940,12 +1046,15 @@ void ImageButtonBar::ResetHere() {
     fadeIn_ = {};
     fadeOut_ = {};
     hovering_ = 0;
+    chrome_.clear();
+    ++lookStamp_;
 }
 
 void ImageButtonBar::Release() {
     const HWND host = host_;
     if (host) KillTimer(host, reinterpret_cast<UINT_PTR>(host));
     backBuffer_.Reset();
+    under_.Reset();
 }
 
 void ImageButtonBar::DestroyToolTip() {

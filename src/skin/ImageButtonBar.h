@@ -40,13 +40,36 @@ struct ImageButton {
     int dropDownX = 0;      // offset of the drop-down area from the button's left edge
     int dropDownWidth = 0;  // 0 without a drop-down area
     HWND pageWindow = nullptr;
-    // The picture decoded once, kept until the button goes (see SetKeepDecodedPictures).
+    // The picture decoded once (BarDrawing::kKeepDecoded), kept until the button goes.
     std::shared_ptr<GdipImage> decoded;
+    // Icon, caption and arrow over transparency (BarDrawing::kComposedLayers), and what they
+    // were drawn for.
+    MemorySurface content;
+    struct ContentKey {
+        unsigned look = 0;
+        uint32_t skinBackground = 0;
+        int width = 0, height = 0;
+        bool operator==(const ContentKey& o) const {
+            return look == o.look && skinBackground == o.skinBackground && width == o.width && height == o.height;
+        }
+    } contentKey;
 };
 
 // x, y, width, height in host client coordinates.
 struct ButtonRect {
     float x = 0, y = 0, width = 0, height = 0;
+};
+
+// How a button is drawn; every way gives the same pixels (within rounding for the layers).
+enum class BarDrawing {
+    // Each draw decodes the picture and draws everything with GDI+.
+    kDecodeEveryDraw,
+    // Each draw draws everything with GDI+, from a picture decoded once and kept.
+    kKeepDecoded,
+    // The icon, caption and arrow of a button are drawn once into a layer of its own, and each
+    // look (highlight alpha, pressed, selected, split line) once for all buttons of a size; a
+    // draw blends the two layers over the skin. The default: a fade step costs a fraction.
+    kComposedLayers,
 };
 
 // Attach's optional arguments.
@@ -135,10 +158,8 @@ public:
     // Tests and benchmarks watch every single-button draw onto the host (bar, button, pressed,
     // split shown, highlight alpha) through this; it runs after the pixels reached the host.
     using DrawTrace = void (*)(const ImageButtonBar* bar, int index, bool pressed, bool showSplit, int alpha);
+    static void SetDrawing(BarDrawing drawing);
     static void SetDrawTrace(DrawTrace trace);
-    // Whether a button's picture is decoded once and kept (the default: it is the faster, with
-    // the same pixels) or decoded on every draw. For the benchmark that compares the two.
-    static void SetKeepDecodedPictures(bool keep);
 
 private:
     // The callback and the windows it is installed on. It outlives the bar when a window still
@@ -179,6 +200,22 @@ private:
     void DestroyToolTip();
 
     // ---- drawing helpers
+    // What a button's split line and highlight, pressed or selected look depend on.
+    struct ChromeKey {
+        int width = 0, height = 0, style = 0, dropDownX = 0;
+        bool split = false, pressed = false, selected = false;
+        int alpha = 0;
+        bool operator==(const ChromeKey& o) const {
+            return width == o.width && height == o.height && style == o.style && dropDownX == o.dropDownX &&
+                   split == o.split && pressed == o.pressed && selected == o.selected && alpha == o.alpha;
+        }
+    };
+    ChromeKey ChromeOf(const ImageButton& b, const ButtonRect& r, bool showSplit, bool pressed, int alpha) const;
+    void DrawChrome(GdipGraphics& g, float x, float y, const ChromeKey& k);
+    void DrawContent(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h);
+    // The layers of BarDrawing::kComposedLayers, made at their first use; null for nothing.
+    const MemorySurface* ChromeLayer(const ChromeKey& k);
+    const MemorySurface* ContentLayer(ImageButton& b, int w, int h);
     void PositionOf(int n, ButtonRect& r) const;
     void AdoptPageWindow(HWND page, bool show);
     GdipImage* Picture(ImageButton& b, std::unique_ptr<GdipImage>& scratch);
@@ -209,9 +246,8 @@ private:
     int activeTab_ = 0;
     // The skin pixels under the host with the bar drawn over them.
     MemorySurface backBuffer_;
-    // False when the host lies in no skinned window: the back buffer then starts as the
-    // system's button face.
-    bool skinUnder_ = false;
+    // What the back buffer holds under the buttons (see RepaintAll).
+    MemorySurface under_;
     ToolTipBox toolTips_;
     int outlinedCaption_ = 0;
     int captionEffect_ = 0;
@@ -226,6 +262,9 @@ private:
     Router* router_ = nullptr;
     // The split button's arrow, decoded at its first use.
     std::shared_ptr<GdipImage> arrow_;
+    // Changes whenever the captions' look changes: every content layer is made again.
+    unsigned lookStamp_ = 1;
+    std::vector<std::pair<ChromeKey, MemorySurface>> chrome_;
 };
 
 }  // namespace jc

@@ -694,24 +694,53 @@ TEST_F(ImageButtonBarTest, AnUndecodablePictureDrawsTheCaptionOnly) {
     }
 }
 
-TEST_F(ImageButtonBarTest, AKeptDecodedPictureDrawsTheSamePixelsAsADecodeOnEveryDraw) {
+// Pictures decoded on every draw, decoded once and kept, or drawn once into a layer with the
+// caption: the same pixels, within the rounding of blending (3 levels of 255) for the layers.
+TEST_F(ImageButtonBarTest, EveryWayOfDrawingGivesTheSamePixels) {
     ImageButtonBar bar;
     bar.Attach(host_, 68, 68, DarkBar());
     bar.SetCaptionFont(1, "宋体", 13, 0xFFFFFF, 0x0080FF);
     bar.AddButton(DrawnPng(256, 256, 0xD04040, 0), "电视直播", 0, "");
-    bar.AddButton(DrawnPng(48, 48, 0x40A040, 1), "综艺", 0, "");
-    bar.AddButton(ThreeDepthIcon(), "隐藏", 0, "");
+    bar.AddButton(DrawnPng(48, 48, 0x40A040, 1), "综艺", 0, "", With(1, 0, 0));
+    bar.AddButton(ThreeDepthIcon(), "隐藏", 1, "", With(0, 1, 1));
     bar.AddButton(DrawnPng(128, 112, 0x4060D0, 0), "", 0, "");
-    std::vector<Pixels> shots;
-    for (bool keep : {false, true, true}) {
-        ImageButtonBar::SetKeepDecodedPictures(keep);
+    struct Shot {
+        Pixels rest, lit, pressed;
+    };
+    auto shoot = [&](BarDrawing drawing) {
+        ImageButtonBar::SetDrawing(drawing);
+        Shot s;
         Paint(bar);
-        bar.DrawButton(2, nullptr, false, true, false, 100);
-        shots.push_back(Grab(host_));
+        s.rest = Grab(host_);
+        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, nullptr, false, true, false, 20 * (i + 3));
+        s.lit = Grab(host_);
+        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, nullptr, false, false, true, 0);
+        s.pressed = Grab(host_);
+        return s;
+    };
+    const Shot everyDraw = shoot(BarDrawing::kDecodeEveryDraw);
+    const Shot kept = shoot(BarDrawing::kKeepDecoded);
+    const Shot layers = shoot(BarDrawing::kComposedLayers);
+    const Shot layersAgain = shoot(BarDrawing::kComposedLayers);
+    ImageButtonBar::SetDrawing(BarDrawing::kComposedLayers);
+    auto differ = [](const Pixels& a, const Pixels& b, int tolerance) {
+        int n = 0;
+        for (size_t i = 0; i < a.px.size(); ++i)
+            if (!Near(a.px[i], b.px[i], tolerance)) ++n;
+        return n;
+    };
+    const std::pair<const char*, Pixels Shot::*> looks[] = {
+        {"at rest", &Shot::rest}, {"lit", &Shot::lit}, {"pressed", &Shot::pressed}};
+    for (const auto& [name, look] : looks) {
+        EXPECT_EQ(differ(everyDraw.*look, kept.*look, 0), 0) << name;
+        // Blending premultiplied layers rounds apart by a few levels at the captions' edges.
+        EXPECT_EQ(differ(kept.*look, layers.*look, 3), 0) << name;
+        EXPECT_EQ(differ(layers.*look, layersAgain.*look, 0), 0) << name;
+        // The looks differ from each other: the comparison sees them.
+        if (look != &Shot::rest) {
+            EXPECT_GT(differ(kept.rest, kept.*look, 8), 500) << name;
+        }
     }
-    ImageButtonBar::SetKeepDecodedPictures(true);
-    EXPECT_EQ(shots[0].px, shots[1].px);
-    EXPECT_EQ(shots[1].px, shots[2].px);
 }
 
 // ---------------------------------------------------------------- split buttons and tabs

@@ -32,7 +32,8 @@ namespace flat = Gdiplus::DllExports;
 using Gdiplus::GpStatus;
 
 double Now() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 void Pump() {
     MSG m;
@@ -42,19 +43,19 @@ void Pump() {
 // ---- GDI+ objects made and deleted by the program's own calls, counted at its import table.
 long g_made = 0, g_deleted = 0;
 
-#define JC_COUNT_MAKER(name, params, args)                                                    \
-    void* g_original_##name = nullptr;                                                        \
-    GpStatus WINGDIPAPI Counted_##name params {                                               \
+#define JC_COUNT_MAKER(name, params, args)                                                       \
+    void* g_original_##name = nullptr;                                                           \
+    GpStatus WINGDIPAPI Counted_##name params {                                                  \
         const GpStatus status = reinterpret_cast<decltype(&flat::name)>(g_original_##name) args; \
-        if (status == Gdiplus::Ok) ++g_made;                                                        \
-        return status;                                                                             \
+        if (status == Gdiplus::Ok) ++g_made;                                                     \
+        return status;                                                                           \
     }
-#define JC_COUNT_DELETER(name, type)                                                         \
-    void* g_original_##name = nullptr;                                                       \
-    GpStatus WINGDIPAPI Counted_##name(type object) {                                        \
+#define JC_COUNT_DELETER(name, type)                                                           \
+    void* g_original_##name = nullptr;                                                         \
+    GpStatus WINGDIPAPI Counted_##name(type object) {                                          \
         const GpStatus s = reinterpret_cast<decltype(&flat::name)>(g_original_##name)(object); \
-        if (s == Gdiplus::Ok && object) ++g_deleted;                                          \
-        return s;                                                                            \
+        if (s == Gdiplus::Ok && object) ++g_deleted;                                           \
+        return s;                                                                              \
     }
 
 using namespace Gdiplus;
@@ -62,7 +63,8 @@ JC_COUNT_MAKER(GdipCreateFromHDC, (HDC dc, GpGraphics** g), (dc, g))
 JC_COUNT_MAKER(GdipGetImageGraphicsContext, (GpImage * i, GpGraphics** g), (i, g))
 JC_COUNT_MAKER(GdipCreatePath, (GpFillMode m, GpPath** p), (m, p))
 JC_COUNT_MAKER(GdipCreateLineBrush,
-               (GDIPCONST GpPointF * a, GDIPCONST GpPointF* b, ARGB c1, ARGB c2, GpWrapMode w, GpLineGradient** l),
+               (GDIPCONST GpPointF * a, GDIPCONST GpPointF* b, ARGB c1, ARGB c2, GpWrapMode w,
+                GpLineGradient** l),
                (a, b, c1, c2, w, l))
 JC_COUNT_MAKER(GdipCreatePathGradientFromPath, (GDIPCONST GpPath * p, GpPathGradient** b), (p, b))
 JC_COUNT_MAKER(GdipCreateSolidFill, (ARGB c, GpSolidFill** b), (c, b))
@@ -70,7 +72,8 @@ JC_COUNT_MAKER(GdipCreatePen1, (ARGB c, REAL w, GpUnit u, GpPen** p), (c, w, u, 
 JC_COUNT_MAKER(GdipCreatePen2, (GpBrush * b, REAL w, GpUnit u, GpPen** p), (b, w, u, p))
 JC_COUNT_MAKER(GdipCreateFontFamilyFromName, (GDIPCONST WCHAR * n, GpFontCollection* c, GpFontFamily** f),
                (n, c, f))
-JC_COUNT_MAKER(GdipCreateFont, (GDIPCONST GpFontFamily * f, REAL s, INT st, Unit u, GpFont** o), (f, s, st, u, o))
+JC_COUNT_MAKER(GdipCreateFont, (GDIPCONST GpFontFamily * f, REAL s, INT st, Unit u, GpFont** o),
+               (f, s, st, u, o))
 JC_COUNT_MAKER(GdipCreateStringFormat, (INT f, LANGID l, GpStringFormat** o), (f, l, o))
 JC_COUNT_MAKER(GdipLoadImageFromStream, (IStream * s, GpImage** i), (s, i))
 JC_COUNT_MAKER(GdipCreateBitmapFromScan0, (INT w, INT h, INT s, PixelFormat f, BYTE* p, GpBitmap** b),
@@ -146,8 +149,8 @@ int main() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"JcBarBench";
     RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, L"JcBarBench", L"霁川在线直播", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 1058, 751, nullptr,
-                             nullptr, wc.hInstance, nullptr);
+    HWND w = CreateWindowExW(0, L"JcBarBench", L"霁川在线直播", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 1058, 751,
+                             nullptr, nullptr, wc.hInstance, nullptr);
     ShowWindow(w, SW_SHOWNOACTIVATE);
     SkinMainWindow(*skin, w);
     const int n = FindSkinnedWindow(w);
@@ -164,11 +167,12 @@ int main() {
     HWND hosts[2];
     ImageButtonBar bars[2];
     for (int k = 0; k < 2; ++k) {
-        hosts[k] = CreateWindowExW(0, L"JcBarBench", L"", WS_CHILD | WS_VISIBLE, lefts[k], 29, 360, 68, w, nullptr,
-                                   wc.hInstance, nullptr);
+        hosts[k] = CreateWindowExW(0, L"JcBarBench", L"", WS_CHILD | WS_VISIBLE, lefts[k], 29, 360, 68, w,
+                                   nullptr, wc.hInstance, nullptr);
         bars[k].Attach(hosts[k], 68, 68);
         for (int i = 0; i < 5; ++i)
-            bars[k].AddButton(Picture(sizes[k][i][0], sizes[k][i][1], colours[i]), captions[k][i], 0, captions[k][i]);
+            bars[k].AddButton(Picture(sizes[k][i][0], sizes[k][i][1], colours[i]), captions[k][i], 0,
+                              captions[k][i]);
         bars[k].SetCaptionFont(1, "宋体", 13, 0xFFFFFF, 0x0080FF);
         bars[k].SetCaptionColourMode();
         bars[k].RepaintAll();
@@ -183,7 +187,8 @@ int main() {
         for (int i = 0; i < 40; ++i) bar.DrawButton(1 + i % 5, nullptr, false, true, false, 20 * (1 + i % 8));
         Figures f;
         double t0 = Now();
-        for (int i = 0; i < steps; ++i) bar.DrawButton(1 + i % 5, nullptr, false, true, false, 20 * (1 + i % 8));
+        for (int i = 0; i < steps; ++i)
+            bar.DrawButton(1 + i % 5, nullptr, false, true, false, 20 * (1 + i % 8));
         f.fade = (Now() - t0) / steps;
         t0 = Now();
         for (int i = 0; i < repaints; ++i) bar.RepaintAll();
@@ -257,7 +262,8 @@ int main() {
     const unsigned gdiBefore = test::GdiObjectCount();
     const uint64_t heapBefore = test::LiveHeapBytes();
     t0 = Now();
-    for (int i = 0; i < 10000; ++i) bar.DrawButton(1 + i % 5, nullptr, false, i % 2 == 0, false, 20 * (i % 9));
+    for (int i = 0; i < 10000; ++i)
+        bar.DrawButton(1 + i % 5, nullptr, false, i % 2 == 0, false, 20 * (i % 9));
     for (int i = 0; i < 1000; ++i) bar.RepaintAll();
     const double leakRun = Now() - t0;
     Pump();

@@ -35,13 +35,13 @@ UINT CallMessage() {
 }
 
 class Locked {
-public:
+  public:
     explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
     ~Locked() { LeaveCriticalSection(&cs_); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
-private:
+  private:
     CRITICAL_SECTION& cs_;
 };
 
@@ -107,8 +107,8 @@ intptr_t __stdcall ImageButtonBar::RouteEntry(Router* router, void* hwnd, unsign
     }
 }
 
-intptr_t __stdcall ImageButtonBar::WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp,
-                                                   intptr_t lp) noexcept {
+intptr_t __stdcall ImageButtonBar::WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg,
+                                                   uintptr_t wp, intptr_t lp) noexcept {
     try {
         return self->WindowProc(hwnd, msg, wp, lp);
     } catch (...) {
@@ -149,8 +149,9 @@ ImageButtonBar::~ImageButtonBar() {
     // A router whose callback some window still calls stays for the rest of the run.
     if (!stillCalled) delete router_;
     auto& holders = Skin().pictureHolders;
-    holders.erase(std::remove_if(holders.begin(), holders.end(), [this](const auto& h) { return h.first == this; }),
-                  holders.end());
+    holders.erase(
+        std::remove_if(holders.begin(), holders.end(), [this](const auto& h) { return h.first == this; }),
+        holders.end());
 }
 
 const MethodThunk& ImageButtonBar::WindowProcThunk() const { return router_->stub; }
@@ -247,78 +248,78 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
         return result;
     }
     switch (msg) {
-    case WM_MOVE:
-        RepaintAll(nullptr);
-        break;
-    case WM_NCDESTROY: {
-        Release();
-        DestroyToolTip();
-        ResetHere();
-        const intptr_t result = CallPrevious(w, msg, wparam, lparam);
-        router_->Forget(w);
-        return result;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        if (needsRepaint_)
-            RepaintAll(dc);
-        else
-            BlitBackBuffer(dc);
-        EndPaint(w, &ps);
-        return DefWindowProcW(w, msg, wparam, lparam);
-    }
-    case WM_ERASEBKGND:
-        SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
-        return 1;
-    case WM_SIZE:
-        needsRepaint_ = 1;
-        break;
-    case WM_MOUSEMOVE: {
-        OnMouseMove(lparam);
-        // Hover and leave are asked for once per visit; Wine may drop a leave request without
-        // reporting the leave, so an armed request is checked and made again when it is gone.
-        DWORD wanted = hovering_ ? 0 : TME_HOVER | TME_LEAVE;
-        if (!wanted) {
-            TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
-            if (TrackMouseEvent(&q) && (q.hwndTrack != w || !(q.dwFlags & TME_LEAVE))) wanted = TME_LEAVE;
+        case WM_MOVE:
+            RepaintAll(nullptr);
+            break;
+        case WM_NCDESTROY: {
+            Release();
+            DestroyToolTip();
+            ResetHere();
+            const intptr_t result = CallPrevious(w, msg, wparam, lparam);
+            router_->Forget(w);
+            return result;
         }
-        if (wanted) {
-            TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), wanted, w, 1};
-            TrackMouseEvent(&t);
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            if (needsRepaint_)
+                RepaintAll(dc);
+            else
+                BlitBackBuffer(dc);
+            EndPaint(w, &ps);
+            return DefWindowProcW(w, msg, wparam, lparam);
         }
-        break;
-    }
-    case WM_MOUSEHOVER:
-        hovering_ = 1;
-        SetTimer(w, reinterpret_cast<UINT_PTR>(w), kFadeInterval, nullptr);
-        break;
-    case WM_MOUSELEAVE:
-        hovering_ = 0;
-        fadeIn_ = {};
-        hot_ = 0;
-        if (lit_ > 0) {
-            if (fadeOut_.step < kFadeSteps) RedrawButton(fadeOut_.button, false);
-            fadeOut_ = {lit_, 0};
-            lit_ = 0;
+        case WM_ERASEBKGND:
+            SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+            return 1;
+        case WM_SIZE:
+            needsRepaint_ = 1;
+            break;
+        case WM_MOUSEMOVE: {
+            OnMouseMove(lparam);
+            // Hover and leave are asked for once per visit; Wine may drop a leave request without
+            // reporting the leave, so an armed request is checked and made again when it is gone.
+            DWORD wanted = hovering_ ? 0 : TME_HOVER | TME_LEAVE;
+            if (!wanted) {
+                TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+                if (TrackMouseEvent(&q) && (q.hwndTrack != w || !(q.dwFlags & TME_LEAVE))) wanted = TME_LEAVE;
+            }
+            if (wanted) {
+                TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), wanted, w, 1};
+                TrackMouseEvent(&t);
+            }
+            break;
         }
-        break;
-    case WM_LBUTTONDOWN:
-        fadeIn_ = {};
-        if (hot_ > 0) DrawButton(hot_, nullptr, false, false, true, 0);
-        pressed_ = 1;
-        break;
-    case WM_LBUTTONUP:
-        if (pressed_) {
-            OnClick(lparam);
-            pressed_ = 0;
-        }
-        break;
-    case WM_TIMER:
-        if (wparam == reinterpret_cast<uintptr_t>(w)) FadeStep(w);
-        break;
-    default:
-        break;
+        case WM_MOUSEHOVER:
+            hovering_ = 1;
+            SetTimer(w, reinterpret_cast<UINT_PTR>(w), kFadeInterval, nullptr);
+            break;
+        case WM_MOUSELEAVE:
+            hovering_ = 0;
+            fadeIn_ = {};
+            hot_ = 0;
+            if (lit_ > 0) {
+                if (fadeOut_.step < kFadeSteps) RedrawButton(fadeOut_.button, false);
+                fadeOut_ = {lit_, 0};
+                lit_ = 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+            fadeIn_ = {};
+            if (hot_ > 0) DrawButton(hot_, nullptr, false, false, true, 0);
+            pressed_ = 1;
+            break;
+        case WM_LBUTTONUP:
+            if (pressed_) {
+                OnClick(lparam);
+                pressed_ = 0;
+            }
+            break;
+        case WM_TIMER:
+            if (wparam == reinterpret_cast<uintptr_t>(w)) FadeStep(w);
+            break;
+        default:
+            break;
     }
     return CallPrevious(w, msg, wparam, lparam);
 }
@@ -551,7 +552,7 @@ GdipImage* ImageButtonBar::Picture(ImageButton& b, std::unique_ptr<GdipImage>& s
 }
 
 ImageButtonBar::ChromeKey ImageButtonBar::ChromeOf(const ImageButton& b, const ButtonRect& r, bool showSplit,
-                                                  bool pressed, int alpha) const {
+                                                   bool pressed, int alpha) const {
     ChromeKey k;
     k.width = static_cast<int>(r.width);
     k.height = static_cast<int>(r.height);
@@ -582,12 +583,14 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
         if (alpha <= 0) return;
         if (k.style == 1) {
             paint::RoundedPath fill(fx + 1, fy + 1, fw - 3, fh - 3, kCorner);
-            paint::FillGradient(g, fill, {fx + 1, fy + 1}, {fx + 1, fy + fh - 2}, White(alpha), White(alpha / 10));
+            paint::FillGradient(g, fill, {fx + 1, fy + 1}, {fx + 1, fy + fh - 2}, White(alpha),
+                                White(alpha / 10));
         } else {
             GdipGraphicsPath top;
             top.CreatePath();
             TopRoundPath(top, fx + 1, fy + 1, fw - 3, (fh - 2) / 2, kCorner);
-            paint::FillGradient(g, top, {fx + 1, fy + 1}, {fx + 1, fy + 1 + fh / 2}, White(alpha), White(alpha / 20));
+            paint::FillGradient(g, top, {fx + 1, fy + 1}, {fx + 1, fy + 1 + fh / 2}, White(alpha),
+                                White(alpha / 20));
             GdipGraphicsPath glow;
             glow.CreatePath();
             glow.AddPathArc(fx + 1, fy + 0.65f * fh, fw - 3, 0.65f * fh, 180, 180);
@@ -626,9 +629,8 @@ void ImageButtonBar::DrawContent(GdipGraphics& g, ImageButton& b, int x, int y, 
         static const std::vector<uint8_t> arrowBytes(embedded::kSplitArrow.data,
                                                      embedded::kSplitArrow.data + embedded::kSplitArrow.size);
         if (GdipImage* arrow = DecodeOnce(arrow_, arrowBytes))
-            g.DrawImageRect(*arrow, static_cast<float>(x + b.dropDownX) + 2, static_cast<float>(y) +
-                                                                                 static_cast<float>(h - 5) / 2,
-                            7, 5);
+            g.DrawImageRect(*arrow, static_cast<float>(x + b.dropDownX) + 2,
+                            static_cast<float>(y) + static_cast<float>(h - 5) / 2, 7, 5);
     }
 }
 
@@ -656,7 +658,8 @@ MemorySurface MakeLayer(int width, int height, const std::function<void(GdipGrap
         void* scan0;
         UINT_PTR reserved;
     } data{};
-    if (!picture.LockBits({0, 0, width, height}, gdip::kImageLockModeRead, gdip::kPixelFormat32bppPARGB, &data))
+    if (!picture.LockBits({0, 0, width, height}, gdip::kImageLockModeRead, gdip::kPixelFormat32bppPARGB,
+                          &data))
         return {};
     for (int y = 0; y < height; ++y)
         std::memcpy(static_cast<uint8_t*>(layer.Bits()) + static_cast<size_t>(y) * width * 4,
@@ -668,7 +671,8 @@ MemorySurface MakeLayer(int width, int height, const std::function<void(GdipGrap
 
 void Blend(HDC target, int x, int y, const MemorySurface& layer) {
     const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(target, x, y, layer.Width(), layer.Height(), layer.Dc(), 0, 0, layer.Width(), layer.Height(), over);
+    AlphaBlend(target, x, y, layer.Width(), layer.Height(), layer.Dc(), 0, 0, layer.Width(), layer.Height(),
+               over);
 }
 }  // namespace
 
@@ -755,11 +759,13 @@ void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, 
     if (b.style == 0) {
         const float s = std::min((fh - fontSize) * 0.8f, fw - fd - 4);
         const float top = fy + std::floor(0.05f * fh);
-        if (GdipImage* picture = Picture(b, scratch)) g.DrawImageRect(*picture, fx + (fw - s - fd) / 2, top, s, s);
+        if (GdipImage* picture = Picture(b, scratch))
+            g.DrawImageRect(*picture, fx + (fw - s - fd) / 2, top, s, s);
         text = {fx, top + s + 3, fw - fd, fh - s};
     } else {
         const float s = 0.8f * fh;
-        if (GdipImage* picture = Picture(b, scratch)) g.DrawImageRect(*picture, fx + 3, fy + (fh - s) / 2, s, s);
+        if (GdipImage* picture = Picture(b, scratch))
+            g.DrawImageRect(*picture, fx + 3, fy + (fh - s) / 2, s, s);
         text = {fx + s + 5, fy + 2, fw - fd - s - 7, fh - 2};
     }
     const TextStyle effect{fontName_, gdip::kFontStyleRegular, fontSize, gdip::kStringAlignmentCenter,
@@ -813,11 +819,13 @@ void ImageButtonBar::DrawSeparators(GdipGraphics& g) {
 
 int ImageButtonBar::HitTest(intptr_t point) {
     return OnHostThread([&] {
-        const double x = static_cast<int16_t>(point & 0xFFFF), y = static_cast<int16_t>((point >> 16) & 0xFFFF);
+        const double x = static_cast<int16_t>(point & 0xFFFF),
+                     y = static_cast<int16_t>((point >> 16) & 0xFFFF);
         constexpr double e = 1e-7;
         for (int i = 0; i < ButtonCount(); ++i) {
             const ButtonRect& r = rects_[static_cast<size_t>(i)];
-            if (x - r.x > e && x - (r.x + r.width) < -e && y - r.y >= -e && y - (r.y + r.height) <= e) return i + 1;
+            if (x - r.x > e && x - (r.x + r.width) < -e && y - r.y >= -e && y - (r.y + r.height) <= e)
+                return i + 1;
         }
         return 0;
     });
@@ -858,7 +866,8 @@ void ImageButtonBar::OnClick(intptr_t point) {
         const int count = ButtonCount();
         int s = 0;
         if (b >= 1 && b <= count && buttons_[static_cast<size_t>(b - 1)].hasDropDown) {
-            const double x = static_cast<int16_t>(point & 0xFFFF), y = static_cast<int16_t>((point >> 16) & 0xFFFF);
+            const double x = static_cast<int16_t>(point & 0xFFFF),
+                         y = static_cast<int16_t>((point >> 16) & 0xFFFF);
             constexpr double e = 1e-7;
             for (int i = 0; i < count && !s; ++i) {
                 const ImageButton& k = buttons_[static_cast<size_t>(i)];
@@ -881,7 +890,8 @@ void ImageButtonBar::OnClick(intptr_t point) {
             }
             if (activeTab_ >= 1 && activeTab_ <= count && activeTab_ != b && s == 0) {
                 RedrawButton(activeTab_, false);
-                if (HWND page = buttons_[static_cast<size_t>(activeTab_ - 1)].pageWindow) ShowWindow(page, SW_HIDE);
+                if (HWND page = buttons_[static_cast<size_t>(activeTab_ - 1)].pageWindow)
+                    ShowWindow(page, SW_HIDE);
             }
         } else if (button.toggle && s == 0) {
             button.selected = button.selected == 1 ? 0 : 1;
@@ -892,7 +902,8 @@ void ImageButtonBar::OnClick(intptr_t point) {
                 RedrawButton(b, true);
             else
                 fadeIn_ = {b, 0};
-            if (tabMode_ && b != activeTab_ && button.pageWindow) ShowWindow(button.pageWindow, SW_SHOWNOACTIVATE);
+            if (tabMode_ && b != activeTab_ && button.pageWindow)
+                ShowWindow(button.pageWindow, SW_SHOWNOACTIVATE);
             if (!tabMode_ || (b != activeTab_ && !wasSelected)) Invoke(clickHandler_, b);
         } else {
             Invoke(dropDownHandler_, s);
@@ -944,7 +955,9 @@ int ImageButtonBar::SetSelectedHere(int i, int v) {
 
 int ImageButtonBar::IsSelected(int index) {
     return OnHostThread([&] {
-        return index >= 1 && index <= ButtonCount() && buttons_[static_cast<size_t>(index - 1)].selected == 1 ? 1 : 0;
+        return index >= 1 && index <= ButtonCount() && buttons_[static_cast<size_t>(index - 1)].selected == 1
+                   ? 1
+                   : 0;
     });
 }
 

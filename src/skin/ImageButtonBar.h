@@ -50,7 +50,8 @@ struct ImageButton {
         uint32_t skinBackground = 0;
         int width = 0, height = 0;
         bool operator==(const ContentKey& o) const {
-            return look == o.look && skinBackground == o.skinBackground && width == o.width && height == o.height;
+            return look == o.look && skinBackground == o.skinBackground && width == o.width &&
+                   height == o.height;
         }
     } contentKey;
 };
@@ -90,7 +91,7 @@ struct ButtonOptions {
 };
 
 class ImageButtonBar {
-public:
+  public:
     // Builds the window-procedure callback (4 arguments).
     ImageButtonBar();
     // Gives every host still subclassed its own procedure back.
@@ -114,11 +115,12 @@ public:
     // 1 when removed, 0 for an index outside 1..count.
     int RemoveButton(int index);
     void Relayout();
-    void SetCaptionFont(int outlined, const std::string& fontName = "宋体", int size = 13, uint32_t textColour = 0,
-                        uint32_t haloColour = 0xFFFFFF);
-    // Draws button index with the highlight alpha (0..255). Into an existing graphics on the
-    // back buffer, or (not into-existing) over the skin pixels restored under it in the back
-    // buffer and then copied to the host through dc (the host's own when null).
+    void SetCaptionFont(int outlined, const std::string& fontName = "宋体", int size = 13,
+                        uint32_t textColour = 0, uint32_t haloColour = 0xFFFFFF);
+    // Draws button index with the highlight alpha (0..255). Into-existing: into the back buffer
+    // whose graphics g is (composed layers are blended into the back buffer itself once g is
+    // flushed). Otherwise over what lies under it, restored in the back buffer from the last
+    // full repaint, and then copied to the host through dc (the host's own when null).
     void DrawButton(int index, GdipGraphics* g, bool intoExisting, bool showSplit, bool pressed, int alpha,
                     HDC dc = nullptr);
     void DrawSeparators(GdipGraphics& g);
@@ -161,7 +163,7 @@ public:
     static void SetDrawing(BarDrawing drawing);
     static void SetDrawTrace(DrawTrace trace);
 
-private:
+  private:
     // The callback and the windows it is installed on. It outlives the bar when a window still
     // calls it: a subclasser installed above the bar (the tooltip control, which under Wine
     // stays on its tool windows until they are destroyed) keeps calling the procedure that was
@@ -210,7 +212,8 @@ private:
                    split == o.split && pressed == o.pressed && selected == o.selected && alpha == o.alpha;
         }
     };
-    ChromeKey ChromeOf(const ImageButton& b, const ButtonRect& r, bool showSplit, bool pressed, int alpha) const;
+    ChromeKey ChromeOf(const ImageButton& b, const ButtonRect& r, bool showSplit, bool pressed,
+                       int alpha) const;
     void DrawChrome(GdipGraphics& g, float x, float y, const ChromeKey& k);
     void DrawContent(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h);
     // The layers of BarDrawing::kComposedLayers, made at their first use; null for nothing.

@@ -54,13 +54,15 @@ Bytes DrawnPng(int w, int h, uint32_t plateRgb, int variant) {
         plate.CreatePath();
         plate.AddRoundedRectangle(u, u, fw - 2 * u, fh - 2 * u, 30);
         GdipLinearGradientBrush fill;
-        fill.CreateLineBrush({0, 0}, {0, fh}, 0xFF000000u | plateRgb, 0xFF000000u | ((plateRgb >> 1) & 0x7F7F7F));
+        fill.CreateLineBrush({0, 0}, {0, fh}, 0xFF000000u | plateRgb,
+                             0xFF000000u | ((plateRgb >> 1) & 0x7F7F7F));
         g.FillPath(fill, plate);
         GdipSolidBrush disc, mark;
         disc.CreateSolidFill(0xE0FFFFFF);
         mark.CreateSolidFill(0xFF000000u | ((plateRgb >> 2) & 0x3F3F3F));
         g.FillEllipse(disc, fw * 0.25f, fh * 0.22f, fw * 0.5f, fh * 0.5f);
-        std::vector<GdipPointF> play{{fw * 0.42f, fh * 0.34f}, {fw * 0.42f, fh * 0.6f}, {fw * 0.64f, fh * 0.47f}};
+        std::vector<GdipPointF> play{
+            {fw * 0.42f, fh * 0.34f}, {fw * 0.42f, fh * 0.6f}, {fw * 0.64f, fh * 0.47f}};
         if (variant % 2) play = {{fw * 0.36f, fh * 0.4f}, {fw * 0.64f, fh * 0.4f}, {fw * 0.5f, fh * 0.6f}};
         g.FillPolygon(mark, play);
     }
@@ -102,7 +104,8 @@ Bytes ThreeDepthIcon() {
         } else if (bits == 8) {
             for (uint32_t r = 0; r < 8; ++r)
                 for (uint32_t g = 0; g < 8; ++g)
-                    for (uint32_t b = 0; b < 4; ++b) palette.push_back((r * 255 / 7) << 16 | (g * 255 / 7) << 8 | b * 85);
+                    for (uint32_t b = 0; b < 4; ++b)
+                        palette.push_back((r * 255 / 7) << 16 | (g * 255 / 7) << 8 | b * 85);
         }
         auto nearest = [&](uint32_t c) {
             int best = 0, bestD = 1 << 30;
@@ -136,7 +139,8 @@ Bytes ThreeDepthIcon() {
         for (int y = n - 1; y >= 0; --y) {  // AND mask: set where transparent
             Bytes row(n / 8, 0);
             for (int x = 0; x < n; ++x)
-                if ((argb[static_cast<size_t>(y * n + x)] >> 24) < 128) row[static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
+                if ((argb[static_cast<size_t>(y * n + x)] >> 24) < 128)
+                    row[static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
             img.insert(img.end(), row.begin(), row.end());
         }
         images.push_back(img);
@@ -288,7 +292,7 @@ ButtonOptions With(int hasDropDown, int toggle, int selected, HWND page = nullpt
 double Whiteness(uint32_t rgb) { return (Green(rgb) - kBack) / (255.0 - kBack); }
 
 class ImageButtonBarTest : public testing::Test {
-protected:
+  protected:
     static constexpr int kHostX = 20, kHostY = 60, kHostW = 360, kHostH = 68;
 
     void SetUp() override {
@@ -317,8 +321,8 @@ protected:
     }
 
     HWND MakeHost(int x, int y, int w, int h) {
-        HWND host = CreateWindowExW(0, HostClass(), L"bar host", WS_CHILD | WS_VISIBLE, x, y, w, h, top_, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
+        HWND host = CreateWindowExW(0, HostClass(), L"bar host", WS_CHILD | WS_VISIBLE, x, y, w, h, top_,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
         Pump();
         return host;
     }
@@ -424,8 +428,8 @@ TEST_F(ImageButtonBarTest, ColumnsAndOtherOrientations) {
         for (int i = 0; i < 3; ++i) {
             const RECT r = bar.GetButtonRect(i + 1), e = c.expected[i];
             EXPECT_TRUE(r.left == e.left && r.top == e.top && r.right == e.right && r.bottom == e.bottom)
-                << "orientation " << c.orientation << " button " << i + 1 << ": " << r.left << "," << r.top << ","
-                << r.right << "," << r.bottom;
+                << "orientation " << c.orientation << " button " << i + 1 << ": " << r.left << "," << r.top
+                << "," << r.right << "," << r.bottom;
         }
     }
 }
@@ -437,9 +441,9 @@ TEST_F(ImageButtonBarTest, HitTestLeavesLeftAndRightEdgesOutAndTakesTopAndBottom
         int x, y, button;
     };
     const Probe probes[] = {
-        {0, 30, 0},  {1, 30, 1},  {67, 30, 1}, {68, 30, 0}, {70, 30, 0},  {73, 30, 0},  {74, 30, 2},
-        {34, 0, 1},  {34, 68, 1}, {34, 69, 0}, {34, -1, 0}, {-1, 30, 0},  {292, 30, 0}, {293, 30, 5},
-        {359, 30, 5}, {360, 30, 0}, {219 + 34, 68, 4},
+        {0, 30, 0},   {1, 30, 1},   {67, 30, 1},  {68, 30, 0},  {70, 30, 0},       {73, 30, 0},
+        {74, 30, 2},  {34, 0, 1},   {34, 68, 1},  {34, 69, 0},  {34, -1, 0},       {-1, 30, 0},
+        {292, 30, 0}, {293, 30, 5}, {359, 30, 5}, {360, 30, 0}, {219 + 34, 68, 4},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(bar.HitTest(static_cast<intptr_t>(MAKELPARAM(p.x, p.y))), p.button) << p.x << "," << p.y;
@@ -542,7 +546,8 @@ TEST_F(ImageButtonBarTest, PressedAndSelectedLooksAndToggles) {
         return Look{p.at(x, 34), p.at(x + 1, 34), p.at(x + 6, 8), p.at(x + 6, 60)};
     };
     const Look rest = look(1);
-    EXPECT_TRUE(Near(rest.border, kBarBack, 2) && Near(rest.top, kBarBack, 2) && Near(rest.bottom, kBarBack, 2));
+    EXPECT_TRUE(Near(rest.border, kBarBack, 2) && Near(rest.top, kBarBack, 2) &&
+                Near(rest.bottom, kBarBack, 2));
 
     Over(bar, 1, 34, 10);
     ASSERT_TRUE(WaitForDraws(1, 8));
@@ -654,10 +659,9 @@ TEST_F(ImageButtonBarTest, IconPlacesByStyleAndCaption) {
         bool icon;
     };
     const Probe probes[] = {
-        {1, 13, 4, true},  {1, 10, 30, false}, {1, 34, 49, false}, {1, 55, 46, true},
-        {2, 11, 11, true}, {2, 9, 34, false},  {2, 34, 9, false},  {2, 56, 56, true},
-        {3, 4, 34, true},  {3, 2, 34, false},  {3, 56, 34, true},  {3, 34, 5, false},
-        {4, 34, 25, false}, {4, 10, 10, false},
+        {1, 13, 4, true},  {1, 10, 30, false}, {1, 34, 49, false}, {1, 55, 46, true},  {2, 11, 11, true},
+        {2, 9, 34, false}, {2, 34, 9, false},  {2, 56, 56, true},  {3, 4, 34, true},   {3, 2, 34, false},
+        {3, 56, 34, true}, {3, 34, 5, false},  {4, 34, 25, false}, {4, 10, 10, false},
     };
     for (const Probe& pr : probes) {
         const int x = bar.GetButtonRect(pr.button).left + pr.dx;
@@ -665,7 +669,8 @@ TEST_F(ImageButtonBarTest, IconPlacesByStyleAndCaption) {
         if (pr.icon) {
             EXPECT_TRUE(Near(px, kIconRgb[pr.button - 1], 6)) << pr.button << " at " << pr.dx << "," << pr.dy;
         } else {
-            EXPECT_FALSE(Near(px, kIconRgb[pr.button - 1], 60)) << pr.button << " at " << pr.dx << "," << pr.dy;
+            EXPECT_FALSE(Near(px, kIconRgb[pr.button - 1], 60))
+                << pr.button << " at " << pr.dx << "," << pr.dy;
         }
     }
     // Style 2 with a caption draws nothing: its button area is the bar's colour throughout.
@@ -780,8 +785,8 @@ TEST_F(ImageButtonBarTest, ASplitButtonsDropDownAreaCallsItsOwnHandler) {
 TEST_F(ImageButtonBarTest, TabModeKeepsOneTabSelectedAndShowsItsPage) {
     HWND pages[3];
     for (HWND& page : pages)
-        page = CreateWindowExW(0, HostClass(), L"page", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 50, 50, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+        page = CreateWindowExW(0, HostClass(), L"page", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 50, 50, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
     {
         ImageButtonBar bar;
         BarAttachOptions tabs = DarkBar();
@@ -799,8 +804,9 @@ TEST_F(ImageButtonBarTest, TabModeKeepsOneTabSelectedAndShowsItsPage) {
             EXPECT_EQ(GetParent(page), top_);
             const LONG_PTR style = GetWindowLongPtrW(page, GWL_STYLE);
             EXPECT_TRUE((style & WS_CHILD) && !(style & WS_POPUP) && !(style & WS_CLIPCHILDREN));
-            const bool docked = std::any_of(record->dockedChildren.begin(), record->dockedChildren.end(),
-                                            [&](const DockedChild& d) { return d.window == page && d.top == edge; });
+            const bool docked =
+                std::any_of(record->dockedChildren.begin(), record->dockedChildren.end(),
+                            [&](const DockedChild& d) { return d.window == page && d.top == edge; });
             EXPECT_TRUE(docked);
         }
         EXPECT_TRUE(IsWindowVisible(pages[0]));
@@ -1066,8 +1072,8 @@ TEST_F(ImageButtonBarTest, AWorkerFillsTheBarWhileThePointerMovesAndThePaintsGoO
         const int width = n ? static_cast<int>(bar.GetButtonRect(1).right) : 0;
         for (int i = 1; i <= n; ++i) {
             const RECT r = bar.GetButtonRect(i);
-            if (r.left != (i - 1) * (width + 5) || r.top != 0 || r.right - r.left != width || r.bottom != 68 ||
-                bar.HitTest(static_cast<intptr_t>(MAKELPARAM(r.left + width / 2, 30))) != i)
+            if (r.left != (i - 1) * (width + 5) || r.top != 0 || r.right - r.left != width ||
+                r.bottom != 68 || bar.HitTest(static_cast<intptr_t>(MAKELPARAM(r.left + width / 2, 30))) != i)
                 return false;
         }
         return true;
@@ -1133,8 +1139,8 @@ TEST_F(ImageButtonBarTest, ScreenshotOfASkinnedWindowWithTwoBars) {
     HWND hosts[2];
     const int lefts[2] = {56, 608};
     for (int k = 0; k < 2; ++k)
-        hosts[k] = CreateWindowExW(0, HostClass(), L"", WS_CHILD | WS_VISIBLE, lefts[k], 29, 360, 68, w, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+        hosts[k] = CreateWindowExW(0, HostClass(), L"", WS_CHILD | WS_VISIBLE, lefts[k], 29, 360, 68, w,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
     struct Item {
         const char* caption;
         Bytes picture;

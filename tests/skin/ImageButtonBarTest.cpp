@@ -978,29 +978,31 @@ TEST_F(ImageButtonBarTest, ABarDestroyedBeforeItsHostLeavesTheHostWorking) {
 }
 
 TEST_F(ImageButtonBarTest, DestroyingTheHostReleasesEverything) {
-    {
-        ImageButtonBar warm;  // first-use allocations of GDI and GDI+ stay out of the count
-        Fill(warm);
-        warm.DrawButton(1, nullptr, false, true, false, 100);
-        warm.Reset();
-    }
+    // One life of a bar: a new host, filled, painted, hovered, then destroyed.
+    auto life = [&](ImageButtonBar& bar) {
+        host_ = MakeHost(kHostX, kHostY, kHostW, kHostH);
+        Fill(bar);
+        Over(bar, 2);
+        g_drawn.clear();
+        ASSERT_TRUE(WaitForDraws(2, 8));
+        HWND tip = static_cast<HWND>(bar.ToolTips().WindowHandle());
+        ASSERT_NE(bar.BackBuffer(), nullptr);
+        DestroyWindow(host_);
+        Pump();
+        EXPECT_EQ(bar.HostWindow(), nullptr);
+        EXPECT_EQ(bar.ButtonCount(), 0);
+        EXPECT_EQ(bar.BackBuffer(), nullptr);
+        EXPECT_FALSE(IsWindow(tip));
+        Park();
+    };
     DestroyWindow(host_);
     Pump();
+    // The first life makes what Wine and GDI+ keep after their first use.
+    ImageButtonBar first;
+    life(first);
     const unsigned gdiBefore = GdiObjectCount();
-    host_ = MakeHost(kHostX, kHostY, kHostW, kHostH);
     ImageButtonBar bar;
-    Fill(bar);
-    Over(bar, 2);
-    ASSERT_TRUE(WaitForDraws(2, 8));
-    HWND tip = static_cast<HWND>(bar.ToolTips().WindowHandle());
-    ASSERT_NE(bar.BackBuffer(), nullptr);
-    DestroyWindow(host_);
-    Pump();
-    EXPECT_EQ(bar.HostWindow(), nullptr);
-    EXPECT_EQ(bar.ButtonCount(), 0);
-    EXPECT_EQ(bar.BackBuffer(), nullptr);
-    EXPECT_FALSE(IsWindow(tip));
-    Park();
+    life(bar);
     EXPECT_EQ(GdiObjectCount(), gdiBefore);
 }
 

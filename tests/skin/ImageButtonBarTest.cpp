@@ -20,6 +20,7 @@
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipGraphics.h"
 #include "gdip/GdipGraphicsPath.h"
+#include "assets/Embedded.h"
 #include "skin/ImageButtonBar.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
@@ -1147,17 +1148,20 @@ TEST_F(ImageButtonBarTest, ScreenshotOfASkinnedWindowWithTwoBars) {
         const char* caption;
         Bytes picture;
     };
+    // The program's own button pictures: PNGs of 256, 48, 128 x 112 and 128 pixels, and an icon
+    // file with three 128-pixel images of 4, 8 and 32 bits.
+    auto blob = [](const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); };
     const Item items[2][5] = {
-        {{"电视直播", DrawnPng(256, 256, 0xD04040, 0)},
-         {"电视剧", DrawnPng(256, 256, 0xD08020, 1)},
-         {"影视在线", DrawnPng(256, 256, 0x40A0D0, 0)},
-         {"音乐视听", DrawnPng(256, 256, 0xA040C0, 1)},
-         {"综艺在线", DrawnPng(48, 48, 0x40B040, 0)}},
-        {{"美女直播", DrawnPng(128, 112, 0xE06090, 0)},
-         {"未开播", DrawnPng(128, 128, 0x808080, 1)},
-         {"影院模式", DrawnPng(128, 128, 0x3050B0, 0)},
-         {"隐藏窗口", ThreeDepthIcon()},
-         {"系统设置", DrawnPng(128, 128, 0x607080, 1)}},
+        {{"电视直播", blob(embedded::kBarTv)},
+         {"电视剧", blob(embedded::kBarDrama)},
+         {"影视在线", blob(embedded::kBarMovies)},
+         {"音乐视听", blob(embedded::kBarMusic)},
+         {"综艺在线", blob(embedded::kBarVariety)}},
+        {{"美女直播", blob(embedded::kBarLiveShow)},
+         {"未开播", blob(embedded::kBarLocked)},
+         {"影院模式", blob(embedded::kBarCinema)},
+         {"隐藏窗口", blob(embedded::kBarHideWindow)},
+         {"系统设置", blob(embedded::kBarSettings)}},
     };
     ImageButtonBar bars[2];
     for (int k = 0; k < 2; ++k) {

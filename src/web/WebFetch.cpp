@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <typeinfo>
 
 #include "shell/Program.h"
 #include "shell/Toolkit.h"
@@ -158,14 +157,7 @@ int OwnedMessageBox(const std::string& text, int style, const std::string& capti
     const std::string shownCaption = caption.empty() ? std::string("友情提醒") : caption;
     int answer = 0;
     Toolkit::RunOnUi([&] {
-        Seam& seam = CurrentSeam();
-        // The platform seam knows no owner window; a replaced seam (tests) answers the box itself.
-        if (typeid(seam) == typeid(Seam)) {
-            answer = MessageBoxW(ownerWindow, Wide(text).c_str(), Wide(shownCaption).c_str(),
-                                 static_cast<UINT>(style));
-        } else {
-            answer = seam.ShowMessageBox(text, shownCaption, static_cast<unsigned>(style));
-        }
+        answer = CurrentSeam().ShowMessageBox(ownerWindow, text, shownCaption, static_cast<unsigned>(style));
     });
     return answer - 1;
 }

@@ -35,8 +35,8 @@ inline WebBytes WebFetch(std::string& url, int method = 0, std::string* extraHea
 WebBytes DecodeWebBody(const WebBytes& body, int decodingMode);
 
 // A message box owned by owner (nullptr: the program's own top-level window, found with
-// FindOwnTopWindow). An empty caption gives "友情提醒". Returns the button pressed counted
-// from 0 (the Windows answer minus 1).
+// FindOwnTopWindow), shown through the seam. An empty caption gives "友情提醒". Returns the
+// button pressed counted from 0 (the Windows answer minus 1).
 int OwnedMessageBox(const std::string& text, int style, const std::string& caption = "友情提醒",
                     void* owner = nullptr);
 

@@ -120,18 +120,31 @@ TEST(OwnedMessageBox, RealBoxIsOwnedByTheProgramsWindow) {
     EXPECT_EQ(g_seen.owner, nullptr);
 }
 
-TEST(OwnedMessageBox, GoesThroughAReplacedSeam) {
+// A replaced seam answers the box and is told its owner: the program's own window, or the
+// one given.
+TEST(OwnedMessageBox, GoesThroughAReplacedSeamWithItsOwner) {
+    HWND own = MakeTopWindow(L"own", true);
+    HWND other = MakeTopWindow(L"other", true);
+    ASSERT_TRUE(own && other);
+    SetWindowPos(own, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     test::RecordingSeam seam;
     SetSeam(&seam);
     seam.Answer(IDYES);
     int r = OwnedMessageBox("是否继续", MB_YESNO | MB_ICONQUESTION);
+    int r2 = OwnedMessageBox("再来", 0, "", other);
     SetSeam(nullptr);
+    DestroyWindow(other);
+    DestroyWindow(own);
     EXPECT_EQ(r, 5);
+    EXPECT_EQ(r2, 0);
     auto boxes = seam.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "是否继续");
     EXPECT_EQ(boxes[0].caption, "友情提醒");
     EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes[0].owner, own);
+    EXPECT_EQ(boxes[1].caption, "友情提醒");
+    EXPECT_EQ(boxes[1].owner, other);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/MiniWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/Program.h"
 #include "skin/WindowSkin.h"
 #include "shell/Toolkit.h"
@@ -72,7 +73,7 @@ void MainWindow::OnCreated() {
 
 bool MainWindow::OnCanClose() {
     SetAlwaysOnTop(false);
-    if (Toolkit::MsgBox("是否关闭本程序", 262212, "温馨提示") == kMbYes) {
+    if (Toolkit::MsgBox("是否关闭本程序", kBoxTopMostInformationYesNo, "温馨提示") == kMbYes) {
         Toolkit::EndProgram(0);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "service/NoticeWindow.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/Program.h"
 #include "shell/SystemOps.h"
 #include "shell/TcpClient.h"
@@ -19,10 +20,6 @@ namespace jc {
 namespace {
 
 constexpr int kSessionPort = 52000;
-constexpr int kStyleTopMostError = 262160;
-constexpr int kStyleInformation = 64;
-constexpr int kStyleTopMostYesNo = 262212;
-constexpr int kStyleError = 16;
 
 std::atomic<bool> g_sessionEnabled{true};
 std::mutex g_hooksMutex;
@@ -78,7 +75,7 @@ void StartCategoryBars(Form& mainWindow) {
 }
 
 void ConnectionFailed() {
-    Toolkit::MsgBox("服务器连接失败 请稍候重试！", 0);
+    Toolkit::MsgBox("服务器连接失败 请稍候重试！", kBoxOk);
     Toolkit::EndProgram(0);
 }
 
@@ -131,7 +128,7 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
     const ServiceReply reply = ReadServiceReply(MessageText(bytes));
     switch (reply.verdict) {
         case Verdict::Ban:
-            Toolkit::MsgBox("您的ip已被封", kStyleTopMostError, "错误");
+            Toolkit::MsgBox("您的ip已被封", kBoxTopMostError, "错误");
             Toolkit::EndProgram(0);
             return;
         case Verdict::Current:
@@ -139,13 +136,14 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
             StartCategoryBars(mainWindow);
             break;
         case Verdict::ForcedUpdate:
-            Toolkit::MsgBox(ForcedUpdateText(reply.update), kStyleInformation, "温馨提示");
-            Toolkit::MsgBox("即将打开最新版本下载地址", kStyleInformation, "温馨提示");
+            Toolkit::MsgBox(ForcedUpdateText(reply.update), kBoxInformation, "温馨提示");
+            Toolkit::MsgBox("即将打开最新版本下载地址", kBoxInformation, "温馨提示");
             OpenWebAddress(reply.update.address);
             Toolkit::EndProgram(0);
             return;
         case Verdict::OptionalUpdate:
-            if (Toolkit::MsgBox(OptionalUpdateText(reply.update), kStyleTopMostYesNo, "温馨提示") == kMbYes) {
+            if (Toolkit::MsgBox(OptionalUpdateText(reply.update), kBoxTopMostInformationYesNo, "温馨提示") ==
+                kMbYes) {
                 OpenWebAddress(reply.update.address);
                 Toolkit::EndProgram(0);
                 return;
@@ -165,7 +163,7 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
 }
 
 void HandleServiceDisconnect(Form& mainWindow) {
-    Toolkit::MsgBox("与服务器连接断开", kStyleError, "错误");
+    Toolkit::MsgBox("与服务器连接断开", kBoxError, "错误");
     mainWindow.SetAlwaysOnTop(false);
     Toolkit::EndProgram(0);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "shell/MessageBoxStyles.h"
 #include "shell/Program.h"
 #include "shell/Toolkit.h"
 #include "web/WebUrl.h"
@@ -103,7 +104,7 @@ WebBytes 网页_访问(std::string& url, int 访问方式, std::string* extraHea
                    const std::string& cookies, int decodingMode, std::string* responseHeaders) {
     NormaliseUrl(url);
     if (访问方式 != 0 && 访问方式 != 1) {
-        OwnedMessageBox(kBadMethodText, 0);
+        OwnedMessageBox(kBadMethodText, kBoxOk);
         return {};
     }
     const bool post = 访问方式 == 1;

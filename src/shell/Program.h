@@ -25,6 +25,8 @@ struct ProgramState {
     std::unique_ptr<WindowSkin> windowSkin;
     std::unique_ptr<ImageButtonBar> categoryBar1, categoryBar2;
     std::unique_ptr<GifAnimator> gifAnimator1, gifAnimator2;
+    // Created at start and released at the end with the rest; the owner-window lookup
+    // collects into a list of its own.
     std::unique_ptr<std::vector<TopWindowRecord>> topWindowList;
     // Service texts: written on the UI thread before any thread that reads them starts.
     std::string broadcastOpenFlag, noticeContent, noticeTitle, noticeLink;

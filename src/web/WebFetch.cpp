@@ -4,7 +4,6 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "shell/MessageBoxStyles.h"
 #include "shell/Program.h"
@@ -64,8 +63,6 @@ std::wstring ToSimplified(const std::wstring& w) {
 }
 
 WebBytes ToBytes(const std::string& s) { return WebBytes(s.begin(), s.end()); }
-
-std::mutex g_ownerLookup;
 
 BOOL CALLBACK CollectTopWindow(HWND hwnd, LPARAM list) {
     if (IsWindowVisible(hwnd)) {
@@ -164,13 +161,8 @@ int OwnedMessageBox(const std::string& text, int style, const std::string& capti
 }
 
 void* FindOwnTopWindow(unsigned long processId) {
-    // topWindowList is one shared list: lookups take turns.
-    std::lock_guard<std::mutex> lock(g_ownerLookup);
-    auto& shared = Program().topWindowList;
-    if (!shared) shared = std::make_unique<std::vector<TopWindowRecord>>();
-    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(shared.get()));
     std::vector<TopWindowRecord> records;
-    records.swap(*shared);
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&records));
     for (const TopWindowRecord& r : records)
         if (r.processId == processId) return r.hwnd;
     return nullptr;

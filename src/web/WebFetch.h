@@ -41,8 +41,8 @@ int OwnedMessageBox(const std::string& text, int style, const std::string& capti
                     void* owner = nullptr);
 
 // The first visible top-level window, in the system's top-to-bottom order, that belongs to
-// the process; nullptr when there is none. Collects the visible top-level windows in
-// topWindowList and leaves the list empty again.
+// the process; nullptr when there is none. Each call collects the visible top-level windows
+// into a list of its own, so lookups on several threads do not wait for one another.
 void* FindOwnTopWindow(unsigned long processId);
 
 }  // namespace jc

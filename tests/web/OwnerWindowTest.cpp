@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "shell/Program.h"
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "support/RecordingSeam.h"
 #include "web/WebFetch.h"
 #include "win/Gbk.h"
@@ -44,14 +47,43 @@ TEST(FindOwnTopWindow, GivesTheTopmostVisibleWindowOfTheProcess) {
     void* other = FindOwnTopWindow(pid + 0x10000);
     EXPECT_TRUE(other != first && other != second && other != hidden);
 
-    // The shared list is left empty after every lookup.
-    ASSERT_TRUE(Program().topWindowList != nullptr);
-    EXPECT_TRUE(Program().topWindowList->empty());
-
     DestroyWindow(first);
     DestroyWindow(second);
     EXPECT_EQ(FindOwnTopWindow(pid), nullptr);
     DestroyWindow(hidden);
+}
+
+// Each lookup collects into a list of its own: lookups on several threads at once, while
+// windows come and go, each find the same window.
+TEST(FindOwnTopWindow, LookupsOnSeveralThreadsAtOnceAgree) {
+    const DWORD pid = GetCurrentProcessId();
+    HWND own = MakeTopWindow(L"own", true);
+    ASSERT_NE(own, nullptr);
+    SetWindowPos(own, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    std::atomic<int> wrong{0}, done{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const int kThreads = 4, kLookups = 30;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kLookups; ++i)
+                if (FindOwnTopWindow(pid) != own) ++wrong;
+            ++done;
+        });
+    }
+    // Hidden windows of another thread of the process come and go meanwhile: never an owner.
+    std::thread churn([&] {
+        while (!stop) {
+            HWND h = MakeTopWindow(L"churn", false);
+            DestroyWindow(h);
+        }
+    });
+    EXPECT_TRUE(test::PumpUntil([&] { return done == kThreads; }, 60000));
+    for (std::thread& t : threads) t.join();
+    stop = true;
+    churn.join();
+    EXPECT_EQ(wrong, 0);
+    DestroyWindow(own);
 }
 
 // A real box: the hook on this thread reads the box when it activates and presses a button.

@@ -1,7 +1,7 @@
 #include "service/ServiceSession.h"
 
 #include <atomic>
-#include <mutex>
+#include <functional>
 
 #include "base/ServiceProtocol.h"
 #include "service/EnvironmentSeam.h"
@@ -9,7 +9,6 @@
 #include "shell/Deployment.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
-#include "shell/Program.h"
 #include "shell/SystemOps.h"
 #include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
@@ -22,10 +21,10 @@ namespace {
 constexpr int kSessionPort = 52000;
 
 std::atomic<bool> g_sessionEnabled{true};
-std::mutex g_hooksMutex;
-std::function<void(Form&)> g_shownHook;
-std::function<void(Form&)> g_barsRoutine;
-IpLocationLookup g_lookup;
+SessionHooks g_defaultHooks;
+std::atomic<SessionHooks*> g_hooks{&g_defaultHooks};
+
+SessionHooks& Hooks() { return *g_hooks.load(); }
 
 // Acknowledgements (UI thread only). The lookup lets waiting events run, so another
 // announcement can arrive while one is being acknowledged: it is counted and acknowledged by
@@ -34,13 +33,8 @@ int g_pendingAcks = 0;
 bool g_ackLoopRunning = false;
 
 std::string LookUp(std::string& location) {
-    IpLocationLookup lookup;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        lookup = g_lookup;
-    }
     location.clear();
-    return lookup ? lookup(location) : QueryPublicIpLocation(location);
+    return Hooks().LookUpIpLocation(location);
 }
 
 TcpClient* SessionClient(Form& mainWindow) {
@@ -48,27 +42,9 @@ TcpClient* SessionClient(Form& mainWindow) {
     return c ? c->AsTcpClient() : nullptr;
 }
 
-void ShowMainWindow(Form& mainWindow) {
-    mainWindow.SetVisible(true);
-    std::function<void(Form&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        hook = g_shownHook;
-    }
-    if (hook) hook(mainWindow);
-}
-
 void StartCategoryBars(Form& mainWindow) {
-    std::function<void(Form&)> routine;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        routine = g_barsRoutine;
-    }
     Form* w = &mainWindow;
-    std::function<void()> build = [routine, w] {
-        if (routine) routine(*w);
-        else ShowMainWindow(*w);
-    };
+    std::function<void()> build = [w] { Hooks().BuildCategoryBars(*w); };
     // Without a thread of its own the window is still built: on the UI thread, after the
     // current event, so that the reply handler is not entered again from inside itself.
     if (!Toolkit::StartThread(build)) Toolkit::PostToUi(build);
@@ -109,20 +85,19 @@ void Acknowledge(Form& mainWindow) {
 
 bool OpenWebAddress(const std::string& url) { return IsWebUrl(url) && OpenUrl(url); }
 
-void SetMainWindowShownHook(std::function<void(Form&)> hook) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_shownHook = std::move(hook);
+void SessionHooks::StoreBroadcastOpenFlag(const std::string&) {}
+void SessionHooks::StoreAnnouncement(const Announcement&) {}
+
+void SessionHooks::BuildCategoryBars(Form& mainWindow) {
+    mainWindow.SetVisible(true);
+    MainWindowShown(mainWindow);
 }
 
-void SetCategoryBarsRoutine(std::function<void(Form&)> routine) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_barsRoutine = std::move(routine);
-}
+void SessionHooks::MainWindowShown(Form&) {}
 
-void SetIpLocationLookup(IpLocationLookup lookup) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_lookup = std::move(lookup);
-}
+std::string SessionHooks::LookUpIpLocation(std::string& location) { return QueryPublicIpLocation(location); }
+
+void SetSessionHooks(SessionHooks* hooks) { g_hooks.store(hooks ? hooks : &g_defaultHooks); }
 
 void HandleServiceData(Form& mainWindow, const std::string& bytes) {
     const ServiceReply reply = ReadServiceReply(MessageText(bytes));
@@ -132,7 +107,7 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
             Toolkit::EndProgram(0);
             return;
         case Verdict::Current:
-            Program().broadcastOpenFlag = reply.broadcastOpenFlag;
+            Hooks().StoreBroadcastOpenFlag(reply.broadcastOpenFlag);
             StartCategoryBars(mainWindow);
             break;
         case Verdict::ForcedUpdate:
@@ -154,11 +129,8 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
             break;
     }
     if (!reply.hasAnnouncement) return;
-    ProgramState& p = Program();
-    p.noticeContent = reply.announcement.content;
-    p.noticeTitle = reply.announcement.title;
-    p.noticeLink = reply.announcement.link;
-    ShowNoticeWindow();
+    Hooks().StoreAnnouncement(reply.announcement);
+    ShowNoticeWindow(reply.announcement);
     Acknowledge(mainWindow);
 }
 
@@ -172,7 +144,6 @@ void EnableServiceSession(bool enabled) { g_sessionEnabled = enabled; }
 
 void StartServiceSession(Form& mainWindow) {
     if (!g_sessionEnabled) return;
-    RegisterNoticeWindow();
     Form* w = &mainWindow;
     if (TcpClient* client = SessionClient(mainWindow)) {
         client->onDataArrival = [w](const std::string& bytes) { HandleServiceData(*w, bytes); };

@@ -28,7 +28,8 @@ struct ProgramState {
     // Created at start and released at the end with the rest; the owner-window lookup
     // collects into a list of its own.
     std::unique_ptr<std::vector<TopWindowRecord>> topWindowList;
-    // Service texts: written on the UI thread before any thread that reads them starts.
+    // Service texts, stored by the session's hooks on the UI thread before any thread that
+    // reads them starts.
     std::string broadcastOpenFlag, noticeContent, noticeTitle, noticeLink;
 };
 

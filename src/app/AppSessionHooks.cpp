@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "app/Program.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
 #include "shell/Toolkit.h"
 #include "skin/WindowSkin.h"
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "shell/MessageBoxStyles.h"
-#include "shell/Program.h"
 #include "shell/Toolkit.h"
 #include "web/WebUrl.h"
 #include "win/Gbk.h"

@@ -40,6 +40,15 @@ WebBytes DecodeWebBody(const WebBytes& body, int decodingMode);
 int OwnedMessageBox(const std::string& text, int style, const std::string& caption = "友情提醒",
                     void* owner = nullptr);
 
+// One visible top-level window, as the owner-window lookup collects them.
+struct TopWindowRecord {
+    void* hwnd = nullptr;
+    unsigned long processId = 0;
+    unsigned long threadId = 0;
+    std::string title;      // GBK, at most 255 bytes
+    std::string className;  // at most 49 bytes
+};
+
 // The first visible top-level window, in the system's top-to-bottom order, that belongs to
 // the process; nullptr when there is none. Each call collects the visible top-level windows
 // into a list of its own, so lookups on several threads do not wait for one another.

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/Program.h"
 #include "service/NoticeWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
 

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "web/WebFetch.h"
+
 namespace jc {
 
 class WindowSkin;
 class ImageButtonBar;
 class GifAnimator;
-
-// One visible top-level window, as the owner-window lookup collects them.
-struct TopWindowRecord {
-    void* hwnd = nullptr;
-    unsigned long processId = 0;
-    unsigned long threadId = 0;
-    std::string title;      // GBK, at most 255 bytes
-    std::string className;  // at most 49 bytes
-};
 
 struct ProgramState {
     std::unique_ptr<WindowSkin> windowSkin;

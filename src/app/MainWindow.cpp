@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "app/AppSessionHooks.h"
 #include "app/MiniWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
-#include "shell/Program.h"
-#include "skin/WindowSkin.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/Toolkit.h"
 
 namespace jc {
@@ -58,21 +58,15 @@ MainWindow::MainWindow() : Form(Layout()) {}
 void MainWindow::OnCreated() {
     (*this)["图片框5"].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)["图片框5"].onDoubleClick = [this] { HideToMiniWindow(); };
-    // Once the service's verdict has made the window visible, the skin takes over its frame:
-    // caption bar, border, background picture. Skinning subclasses the window, so it runs on
-    // the UI thread whichever thread showed the window.
-    SetMainWindowShownHook([](Form& window) {
-        Toolkit::RunOnUi([&window] {
-            if (WindowSkin* skin = Program().windowSkin.get())
-                SkinMainWindow(*skin, window.Handle());
-        });
-    });
+    // The session's verdict and announcements reach the program's state through these hooks,
+    // and once the verdict has made the window visible they skin it.
+    SetSessionHooks(&TheAppSessionHooks());
     StartServiceSession(*this);
 }
 
 bool MainWindow::OnCanClose() {
     SetAlwaysOnTop(false);
-    if (Toolkit::MsgBox("是否关闭本程序", 262212, "温馨提示") == kMbYes) {
+    if (Toolkit::MsgBox("是否关闭本程序", kBoxTopMostInformationYesNo, "温馨提示") == kMbYes) {
         Toolkit::EndProgram(0);
         return false;
     }

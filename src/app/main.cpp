@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "app/MainWindow.h"
+#include "app/Program.h"
 #include "service/EnvironmentSeam.h"
-#include "shell/Program.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // End-to-end test runs answer the message boxes from a file (only when JC_TEST_SEAM

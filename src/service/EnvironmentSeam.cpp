@@ -28,7 +28,8 @@ public:
         }
     }
 
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override {
+    // The owner window is not logged: the log's format is fixed.
+    int ShowMessageBox(HWND, const std::string& text, const std::string& caption, unsigned style) override {
         int answer;
         {
             std::lock_guard<std::mutex> lock(m_);

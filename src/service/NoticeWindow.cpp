@@ -1,8 +1,8 @@
 #include "service/NoticeWindow.h"
 
-#include "base/ServiceProtocol.h"
+#include <utility>
+
 #include "service/ServiceSession.h"
-#include "shell/Program.h"
 
 namespace jc {
 
@@ -42,15 +42,14 @@ FormLayout NoticeWindow::Layout() {
     return f;
 }
 
-NoticeWindow::NoticeWindow() : Form(Layout()) {}
+NoticeWindow::NoticeWindow(Announcement notice) : Form(Layout()), notice_(std::move(notice)) {}
 
 void NoticeWindow::OnCreated() {
     ScreenPoint p = NoticeWindowPlace(ScreenWidth(), ScreenHeight());
     SetLeft(p.x);
     SetTop(p.y);
-    const ProgramState& state = Program();
-    (*this)["透明标签2"].SetText(state.noticeContent);
-    (*this)["透明标签1"].SetText(state.noticeTitle);
+    (*this)["透明标签2"].SetText(notice_.content);
+    (*this)["透明标签1"].SetText(notice_.title);
     AttachTip((*this)["透明标签4"].Handle(), "点击查看全文");
     AttachTip((*this)["透明标签2"].Handle(), "点击查看全文");
 
@@ -60,14 +59,12 @@ void NoticeWindow::OnCreated() {
     (*this)["图片框2"].onLeftDown = [] {};
 }
 
-void NoticeWindow::OpenLink() { OpenWebAddress(Program().noticeLink); }
+void NoticeWindow::OpenLink() { OpenWebAddress(notice_.link); }
 
-void RegisterNoticeWindow() {
-    RegisterForm(NoticeWindow::kFormName, [] { return std::make_unique<NoticeWindow>(); });
-}
-
-Form* ShowNoticeWindow() {
+Form* ShowNoticeWindow(const Announcement& notice) {
     DestroyForm(NoticeWindow::kFormName);
+    // The form is made by name; the factory registered last carries this announcement.
+    RegisterForm(NoticeWindow::kFormName, [notice] { return std::make_unique<NoticeWindow>(notice); });
     return LoadForm(NoticeWindow::kFormName);
 }
 

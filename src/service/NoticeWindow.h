@@ -1,8 +1,8 @@
 // The announcement popup: a borderless 300 x 203 window in the lower right corner of the
 // screen with the announcement's title and text; its link labels open the announcement's
-// link, the "×" label closes it. It reads noticeTitle, noticeContent and noticeLink of the
-// program-wide state when it is created.
+// link, the "×" label closes it. It keeps its own copy of the announcement it shows.
 #pragma once
+#include "base/ServiceProtocol.h"
 #include "shell/Form.h"
 
 namespace jc {
@@ -10,18 +10,20 @@ namespace jc {
 class NoticeWindow : public Form {
 public:
     static constexpr const char* kFormName = "NoticeWindow";
-    NoticeWindow();
+    explicit NoticeWindow(Announcement notice);
     static FormLayout Layout();
 
     void OnCreated() override;
-    // The link labels' press: opens noticeLink when it is a web address.
+    // The link labels' press: opens the announcement's link when it is a web address.
     void OpenLink();
+    const Announcement& Notice() const { return notice_; }
+
+private:
+    Announcement notice_;
 };
 
-// Registers the form by its name (once is enough; again does no harm).
-void RegisterNoticeWindow();
-// Loads the window with the current announcement texts. A window that is still open is
-// replaced, so the newest announcement is the one shown.
-Form* ShowNoticeWindow();
+// Loads the window with the given announcement. A window that is still open is replaced, so
+// the newest announcement is the one shown.
+Form* ShowNoticeWindow(const Announcement& notice);
 
 }  // namespace jc

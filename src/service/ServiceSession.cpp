@@ -1,14 +1,14 @@
 #include "service/ServiceSession.h"
 
 #include <atomic>
-#include <mutex>
+#include <functional>
 
 #include "base/ServiceProtocol.h"
 #include "service/EnvironmentSeam.h"
 #include "service/NoticeWindow.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/SystemOps.h"
 #include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
@@ -19,16 +19,12 @@ namespace jc {
 namespace {
 
 constexpr int kSessionPort = 52000;
-constexpr int kStyleTopMostError = 262160;
-constexpr int kStyleInformation = 64;
-constexpr int kStyleTopMostYesNo = 262212;
-constexpr int kStyleError = 16;
 
 std::atomic<bool> g_sessionEnabled{true};
-std::mutex g_hooksMutex;
-std::function<void(Form&)> g_shownHook;
-std::function<void(Form&)> g_barsRoutine;
-IpLocationLookup g_lookup;
+SessionHooks g_defaultHooks;
+std::atomic<SessionHooks*> g_hooks{&g_defaultHooks};
+
+SessionHooks& Hooks() { return *g_hooks.load(); }
 
 // Acknowledgements (UI thread only). The lookup lets waiting events run, so another
 // announcement can arrive while one is being acknowledged: it is counted and acknowledged by
@@ -37,13 +33,8 @@ int g_pendingAcks = 0;
 bool g_ackLoopRunning = false;
 
 std::string LookUp(std::string& location) {
-    IpLocationLookup lookup;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        lookup = g_lookup;
-    }
     location.clear();
-    return lookup ? lookup(location) : QueryPublicIpLocation(location);
+    return Hooks().LookUpIpLocation(location);
 }
 
 TcpClient* SessionClient(Form& mainWindow) {
@@ -51,34 +42,16 @@ TcpClient* SessionClient(Form& mainWindow) {
     return c ? c->AsTcpClient() : nullptr;
 }
 
-void ShowMainWindow(Form& mainWindow) {
-    mainWindow.SetVisible(true);
-    std::function<void(Form&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        hook = g_shownHook;
-    }
-    if (hook) hook(mainWindow);
-}
-
 void StartCategoryBars(Form& mainWindow) {
-    std::function<void(Form&)> routine;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksMutex);
-        routine = g_barsRoutine;
-    }
     Form* w = &mainWindow;
-    std::function<void()> build = [routine, w] {
-        if (routine) routine(*w);
-        else ShowMainWindow(*w);
-    };
+    std::function<void()> build = [w] { Hooks().BuildCategoryBars(*w); };
     // Without a thread of its own the window is still built: on the UI thread, after the
     // current event, so that the reply handler is not entered again from inside itself.
     if (!Toolkit::StartThread(build)) Toolkit::PostToUi(build);
 }
 
 void ConnectionFailed() {
-    Toolkit::MsgBox("服务器连接失败 请稍候重试！", 0);
+    Toolkit::MsgBox("服务器连接失败 请稍候重试！", kBoxOk);
     Toolkit::EndProgram(0);
 }
 
@@ -112,40 +85,40 @@ void Acknowledge(Form& mainWindow) {
 
 bool OpenWebAddress(const std::string& url) { return IsWebUrl(url) && OpenUrl(url); }
 
-void SetMainWindowShownHook(std::function<void(Form&)> hook) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_shownHook = std::move(hook);
+void SessionHooks::StoreBroadcastOpenFlag(const std::string&) {}
+void SessionHooks::StoreAnnouncement(const Announcement&) {}
+
+void SessionHooks::BuildCategoryBars(Form& mainWindow) {
+    mainWindow.SetVisible(true);
+    MainWindowShown(mainWindow);
 }
 
-void SetCategoryBarsRoutine(std::function<void(Form&)> routine) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_barsRoutine = std::move(routine);
-}
+void SessionHooks::MainWindowShown(Form&) {}
 
-void SetIpLocationLookup(IpLocationLookup lookup) {
-    std::lock_guard<std::mutex> lock(g_hooksMutex);
-    g_lookup = std::move(lookup);
-}
+std::string SessionHooks::LookUpIpLocation(std::string& location) { return QueryPublicIpLocation(location); }
+
+void SetSessionHooks(SessionHooks* hooks) { g_hooks.store(hooks ? hooks : &g_defaultHooks); }
 
 void HandleServiceData(Form& mainWindow, const std::string& bytes) {
     const ServiceReply reply = ReadServiceReply(MessageText(bytes));
     switch (reply.verdict) {
         case Verdict::Ban:
-            Toolkit::MsgBox("您的ip已被封", kStyleTopMostError, "错误");
+            Toolkit::MsgBox("您的ip已被封", kBoxTopMostError, "错误");
             Toolkit::EndProgram(0);
             return;
         case Verdict::Current:
-            Program().broadcastOpenFlag = reply.broadcastOpenFlag;
+            Hooks().StoreBroadcastOpenFlag(reply.broadcastOpenFlag);
             StartCategoryBars(mainWindow);
             break;
         case Verdict::ForcedUpdate:
-            Toolkit::MsgBox(ForcedUpdateText(reply.update), kStyleInformation, "温馨提示");
-            Toolkit::MsgBox("即将打开最新版本下载地址", kStyleInformation, "温馨提示");
+            Toolkit::MsgBox(ForcedUpdateText(reply.update), kBoxInformation, "温馨提示");
+            Toolkit::MsgBox("即将打开最新版本下载地址", kBoxInformation, "温馨提示");
             OpenWebAddress(reply.update.address);
             Toolkit::EndProgram(0);
             return;
         case Verdict::OptionalUpdate:
-            if (Toolkit::MsgBox(OptionalUpdateText(reply.update), kStyleTopMostYesNo, "温馨提示") == kMbYes) {
+            if (Toolkit::MsgBox(OptionalUpdateText(reply.update), kBoxTopMostInformationYesNo, "温馨提示") ==
+                kMbYes) {
                 OpenWebAddress(reply.update.address);
                 Toolkit::EndProgram(0);
                 return;
@@ -156,16 +129,13 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
             break;
     }
     if (!reply.hasAnnouncement) return;
-    ProgramState& p = Program();
-    p.noticeContent = reply.announcement.content;
-    p.noticeTitle = reply.announcement.title;
-    p.noticeLink = reply.announcement.link;
-    ShowNoticeWindow();
+    Hooks().StoreAnnouncement(reply.announcement);
+    ShowNoticeWindow(reply.announcement);
     Acknowledge(mainWindow);
 }
 
 void HandleServiceDisconnect(Form& mainWindow) {
-    Toolkit::MsgBox("与服务器连接断开", kStyleError, "错误");
+    Toolkit::MsgBox("与服务器连接断开", kBoxError, "错误");
     mainWindow.SetAlwaysOnTop(false);
     Toolkit::EndProgram(0);
 }
@@ -174,7 +144,6 @@ void EnableServiceSession(bool enabled) { g_sessionEnabled = enabled; }
 
 void StartServiceSession(Form& mainWindow) {
     if (!g_sessionEnabled) return;
-    RegisterNoticeWindow();
     Form* w = &mainWindow;
     if (TcpClient* client = SessionClient(mainWindow)) {
         client->onDataArrival = [w](const std::string& bytes) { HandleServiceData(*w, bytes); };

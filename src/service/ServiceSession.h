@@ -2,8 +2,9 @@
 // the replies (verdicts and announcements), the heartbeat on 时钟3, the end of the program
 // when the connection is lost or cannot be made.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "base/ServiceProtocol.h"
 
 namespace jc {
 
@@ -23,18 +24,31 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes);
 // The disconnection handler.
 void HandleServiceDisconnect(Form& mainWindow);
 
-// What the current verdict and a declined optional update start on a new thread. Until the
-// category bars are built, the routine only makes the main window visible and then calls
-// the hook set here (e.g. to skin the window). Both run on that new thread, or on the UI
-// thread after the current event when no thread can be started.
-void SetMainWindowShownHook(std::function<void(Form& mainWindow)> hook);
-// Replaces that whole routine (for the category bars' builder). Empty: the one above.
-void SetCategoryBarsRoutine(std::function<void(Form& mainWindow)> routine);
+// What the session hands to the program and asks of it: one object, set before the session
+// starts and kept for as long as it runs. Each operation has a default, so an implementation
+// overrides only what it needs.
+class SessionHooks {
+public:
+    virtual ~SessionHooks() = default;
+    // The current verdict's open flag (the text between "是否" and "开播"), on the UI thread
+    // before the category bars' routine starts. Default: dropped.
+    virtual void StoreBroadcastOpenFlag(const std::string& flag);
+    // An announcement, on the UI thread just before its window is shown. Default: dropped.
+    virtual void StoreAnnouncement(const Announcement& notice);
+    // What the current verdict and a declined optional update start on a new thread, or on the
+    // UI thread after the current event when no thread can be started. Until the category bars
+    // are built, the default only makes the main window visible and calls MainWindowShown.
+    virtual void BuildCategoryBars(Form& mainWindow);
+    // Called by the default BuildCategoryBars on its thread, once the window is visible (e.g.
+    // to skin it). Default: nothing.
+    virtual void MainWindowShown(Form& mainWindow);
+    // The public address; stores the location. Called on the version report's thread and on
+    // the UI thread. Default: the web layer's QueryPublicIpLocation.
+    virtual std::string LookUpIpLocation(std::string& location);
+};
 
-// The public address and location lookup used by the session; returns the address and
-// stores the location. Empty: the web layer's QueryPublicIpLocation.
-using IpLocationLookup = std::function<std::string(std::string& location)>;
-void SetIpLocationLookup(IpLocationLookup lookup);
+// nullptr: an object with every default.
+void SetSessionHooks(SessionHooks* hooks);
 
 // Opens an address that came from the network in the default browser, but only when it is
 // an http:// or https:// URL; anything else is not handed to the shell. True when opened.

@@ -224,7 +224,9 @@ int Toolkit::MsgBox(const std::string& text, int style, const std::string& capti
     unsigned s = static_cast<unsigned>(style);
     if (!(s & MB_SYSTEMMODAL)) s |= MB_TASKMODAL;
     int answer = 0;
-    RunOnUi([&] { answer = CurrentSeam().ShowMessageBox(text, caption.empty() ? "信息：" : caption, s); });
+    RunOnUi([&] {
+        answer = CurrentSeam().ShowMessageBox(nullptr, text, caption.empty() ? "信息：" : caption, s);
+    });
     // IDOK (1) ... IDNO (7) become 0 ... 6.
     return answer >= IDOK && answer <= IDNO ? answer - 1 : kMbCancel;
 }

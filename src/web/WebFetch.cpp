@@ -4,10 +4,8 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <mutex>
-#include <typeinfo>
 
-#include "shell/Program.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/Toolkit.h"
 #include "web/WebUrl.h"
 #include "win/Gbk.h"
@@ -65,8 +63,6 @@ std::wstring ToSimplified(const std::wstring& w) {
 
 WebBytes ToBytes(const std::string& s) { return WebBytes(s.begin(), s.end()); }
 
-std::mutex g_ownerLookup;
-
 BOOL CALLBACK CollectTopWindow(HWND hwnd, LPARAM list) {
     if (IsWindowVisible(hwnd)) {
         TopWindowRecord r;
@@ -104,7 +100,7 @@ WebBytes 网页_访问(std::string& url, int 访问方式, std::string* extraHea
                    const std::string& cookies, int decodingMode, std::string* responseHeaders) {
     NormaliseUrl(url);
     if (访问方式 != 0 && 访问方式 != 1) {
-        OwnedMessageBox(kBadMethodText, 0);
+        OwnedMessageBox(kBadMethodText, kBoxOk);
         return {};
     }
     const bool post = 访问方式 == 1;
@@ -158,26 +154,14 @@ int OwnedMessageBox(const std::string& text, int style, const std::string& capti
     const std::string shownCaption = caption.empty() ? std::string("友情提醒") : caption;
     int answer = 0;
     Toolkit::RunOnUi([&] {
-        Seam& seam = CurrentSeam();
-        // The platform seam knows no owner window; a replaced seam (tests) answers the box itself.
-        if (typeid(seam) == typeid(Seam)) {
-            answer = MessageBoxW(ownerWindow, Wide(text).c_str(), Wide(shownCaption).c_str(),
-                                 static_cast<UINT>(style));
-        } else {
-            answer = seam.ShowMessageBox(text, shownCaption, static_cast<unsigned>(style));
-        }
+        answer = CurrentSeam().ShowMessageBox(ownerWindow, text, shownCaption, static_cast<unsigned>(style));
     });
     return answer - 1;
 }
 
 void* FindOwnTopWindow(unsigned long processId) {
-    // topWindowList is one shared list: lookups take turns.
-    std::lock_guard<std::mutex> lock(g_ownerLookup);
-    auto& shared = Program().topWindowList;
-    if (!shared) shared = std::make_unique<std::vector<TopWindowRecord>>();
-    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(shared.get()));
     std::vector<TopWindowRecord> records;
-    records.swap(*shared);
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&records));
     for (const TopWindowRecord& r : records)
         if (r.processId == processId) return r.hwnd;
     return nullptr;

@@ -35,14 +35,23 @@ inline WebBytes WebFetch(std::string& url, int method = 0, std::string* extraHea
 WebBytes DecodeWebBody(const WebBytes& body, int decodingMode);
 
 // A message box owned by owner (nullptr: the program's own top-level window, found with
-// FindOwnTopWindow). An empty caption gives "友情提醒". Returns the button pressed counted
-// from 0 (the Windows answer minus 1).
+// FindOwnTopWindow), shown through the seam. An empty caption gives "友情提醒". Returns the
+// button pressed counted from 0 (the Windows answer minus 1).
 int OwnedMessageBox(const std::string& text, int style, const std::string& caption = "友情提醒",
                     void* owner = nullptr);
 
+// One visible top-level window, as the owner-window lookup collects them.
+struct TopWindowRecord {
+    void* hwnd = nullptr;
+    unsigned long processId = 0;
+    unsigned long threadId = 0;
+    std::string title;      // GBK, at most 255 bytes
+    std::string className;  // at most 49 bytes
+};
+
 // The first visible top-level window, in the system's top-to-bottom order, that belongs to
-// the process; nullptr when there is none. Collects the visible top-level windows in
-// topWindowList and leaves the list empty again.
+// the process; nullptr when there is none. Each call collects the visible top-level windows
+// into a list of its own, so lookups on several threads do not wait for one another.
 void* FindOwnTopWindow(unsigned long processId);
 
 }  // namespace jc

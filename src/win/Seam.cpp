@@ -19,8 +19,8 @@ std::atomic<Seam*> g_seam{&g_platformSeam};
 Seam& CurrentSeam() { return *g_seam.load(); }
 void SetSeam(Seam* seam) { g_seam.store(seam ? seam : &g_platformSeam); }
 
-int Seam::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-    return MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), style);
+int Seam::ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned style) {
+    return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style);
 }
 
 void Seam::ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }

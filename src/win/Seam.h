@@ -2,6 +2,8 @@
 // implementation calls the platform; tests install their own (scripted message-box answers,
 // recorded URL openings, an exit that does not end the test process, a settable clock).
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 namespace jc {
@@ -13,9 +15,11 @@ struct LocalTime {
 class Seam {
 public:
     virtual ~Seam() = default;
-    // text and caption are GBK; style holds every bit the box will have. Returns the
-    // Windows answer (IDOK = 1 ... IDNO = 7), 0 when no box could be shown.
-    virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+    // owner: the window the box belongs to (nullptr: none). text and caption are GBK; style
+    // holds every bit the box will have. Returns the Windows answer (IDOK = 1 ... IDNO = 7),
+    // 0 when no box could be shown.
+    virtual int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                               unsigned style);
     // Ends the process. A test seam records the code and returns; the toolkit then quits
     // its message loop instead.
     virtual void ExitProcess(int code);

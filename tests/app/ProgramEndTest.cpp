@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/Program.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
 #include "skin/WindowSkin.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"

@@ -12,7 +12,6 @@
 #include "base/ServiceProtocol.h"
 #include "service/NoticeWindow.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
 #include "support/RecordingSeam.h"
 #include "support/Screenshot.h"
 #include "win/Gbk.h"
@@ -23,11 +22,9 @@ namespace {
 class Notice : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterNoticeWindow();
-        ProgramState& p = Program();
-        p.noticeTitle = "今晚有球赛";
-        p.noticeContent = "霁川直播今晚八点直播足球赛，欢迎收看。";
-        p.noticeLink = "http://n.example.com/a";
+        notice_.title = "今晚有球赛";
+        notice_.content = "霁川直播今晚八点直播足球赛，欢迎收看。";
+        notice_.link = "http://n.example.com/a";
     }
     void TearDown() override {
         DestroyForm(NoticeWindow::kFormName);
@@ -38,13 +35,14 @@ protected:
         SendMessageW(w[control].Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     }
     test::RecordingSeam seam_;
+    Announcement notice_;
 };
 
 TEST_F(Notice, PlaceIsTheLowerRightCornerOfTheScreen) {
     EXPECT_EQ(NoticeWindowPlace(1024, 768).x, 724);
     EXPECT_EQ(NoticeWindowPlace(1024, 768).y, 535);
 
-    Form* w = ShowNoticeWindow();
+    Form* w = ShowNoticeWindow(notice_);
     ASSERT_NE(w, nullptr);
     RECT r;
     ASSERT_TRUE(GetWindowRect(w->Handle(), &r));
@@ -61,7 +59,7 @@ TEST_F(Notice, PlaceIsTheLowerRightCornerOfTheScreen) {
 }
 
 TEST_F(Notice, ShowsTheAnnouncementTexts) {
-    Form* w = ShowNoticeWindow();
+    Form* w = ShowNoticeWindow(notice_);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ((*w)["透明标签1"].Text(), "今晚有球赛");
     EXPECT_EQ((*w)["透明标签2"].Text(), "霁川直播今晚八点直播足球赛，欢迎收看。");
@@ -75,7 +73,7 @@ TEST_F(Notice, ShowsTheAnnouncementTexts) {
 }
 
 TEST_F(Notice, BalloonTipsOnBothLinkLabels) {
-    Form* w = ShowNoticeWindow();
+    Form* w = ShowNoticeWindow(notice_);
     ASSERT_NE(w, nullptr);
     HWND tip = w->TipWindow();
     ASSERT_NE(tip, nullptr);
@@ -108,8 +106,8 @@ TEST_F(Notice, LinkLabelsOpenOnlyWebLinksAndTheWindowStays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        Program().noticeLink = c.link;
-        Form* w = ShowNoticeWindow();
+        notice_.link = c.link;
+        Form* w = ShowNoticeWindow(notice_);
         ASSERT_NE(w, nullptr);
         size_t before = seam_.Urls().size();
         Press(*w, "透明标签4");
@@ -125,7 +123,7 @@ TEST_F(Notice, LinkLabelsOpenOnlyWebLinksAndTheWindowStays) {
 }
 
 TEST_F(Notice, PictureDoesNothingAndTheCrossCloses) {
-    Form* w = ShowNoticeWindow();
+    Form* w = ShowNoticeWindow(notice_);
     ASSERT_NE(w, nullptr);
     HWND hwnd = w->Handle();
     Press(*w, "图片框2");
@@ -201,7 +199,7 @@ int InkOnScreen(Form& w, const char* control) {
 // The title, the text, "×" and "查看全文" lie above the strips and the picture they are laid
 // on: they show on the screen, and the real pointer pressed on them reaches them.
 TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
-    Form* w = ShowNoticeWindow();
+    Form* w = ShowNoticeWindow(notice_);
     ASSERT_NE(w, nullptr);
     HWND hwnd = w->Handle();
     ASSERT_TRUE(MovePointer({0, 0}));
@@ -219,7 +217,7 @@ TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
                                           << ", link " << InkOnScreen(*w, "透明标签4");
     test::SaveScreenshot(hwnd, "announcement_window.png");
 
-    const std::string link = Program().noticeLink;
+    const std::string link = notice_.link;
     // The announcement's text, then "查看全文" (where it reaches over the picture box 图片框2).
     ASSERT_TRUE(ClickAt(OnScreen(*w, "透明标签2", 130, 40)));
     EXPECT_TRUE(seam_.WaitFor([&] { return seam_.Urls().size() == 1; }, 2000));
@@ -237,16 +235,29 @@ TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
 
 // A second announcement while the window is open replaces it: the newest texts are shown.
 TEST_F(Notice, SecondAnnouncementReplacesTheOpenWindow) {
-    Form* first = ShowNoticeWindow();
+    Form* first = ShowNoticeWindow(notice_);
     ASSERT_NE(first, nullptr);
     HWND firstHwnd = first->Handle();
-    Program().noticeTitle = "第二条";
-    Form* second = ShowNoticeWindow();
+    notice_.title = "第二条";
+    Form* second = ShowNoticeWindow(notice_);
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(IsWindow(firstHwnd));
     EXPECT_EQ((*second)["透明标签1"].Text(), "第二条");
     test::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(FindForm(NoticeWindow::kFormName), second);
+}
+
+// The window keeps the announcement it was given: what the caller does with its own copy
+// afterwards changes neither the texts nor the link that opens.
+TEST_F(Notice, KeepsItsOwnCopyOfTheAnnouncement) {
+    Form* w = ShowNoticeWindow(notice_);
+    ASSERT_NE(w, nullptr);
+    const Announcement shown = notice_;
+    notice_ = Announcement{"别的内容", "别的标题", "http://other.example.com/"};
+    Press(*w, "透明标签4");
+    EXPECT_EQ(seam_.Urls(), std::vector<std::string>{shown.link});
+    EXPECT_EQ((*w)["透明标签1"].Text(), shown.title);
+    EXPECT_EQ((*w)["透明标签2"].Text(), shown.content);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
-#include "shell/Program.h"
 #include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"
@@ -61,7 +60,9 @@ size_t Count(const std::string& haystack, const std::string& needle) {
     return n;
 }
 
-class Session : public ::testing::Test {
+// The fixture is the session's hooks: it keeps the flag and the announcements as the program
+// does, and counts the lookups and the showings.
+class Session : public ::testing::Test, public SessionHooks {
 protected:
     // The lost connection's outcome: its one box, always-on-top off, the program ended with 0.
     void ExpectEndedAsALostConnection() {
@@ -77,27 +78,7 @@ protected:
         DeploymentSettings d;
         d.serviceHost = test::kSessionTestHost;
         SetDeployment(d);
-        ProgramState& p = Program();
-        p.broadcastOpenFlag.clear(), p.noticeContent.clear(), p.noticeTitle.clear(), p.noticeLink.clear();
-        SetIpLocationLookup([this](std::string& location) {
-            // The real lookup lets waiting events run between its reads; so does this one.
-            int depth = ++lookupDepth_;
-            if (depth > maxLookupDepth_) maxLookupDepth_ = depth;
-            ++lookups_;
-            DWORD start = GetTickCount();
-            do {
-                Toolkit::ProcessEvents();
-                Sleep(1);
-            } while (GetTickCount() - start < 15);
-            --lookupDepth_;
-            location = lookupLocation_;
-            return lookupIp_;
-        });
-        SetMainWindowShownHook([this](Form& w) {
-            shownVisible_ = w.Visible();
-            shownThread_ = GetCurrentThreadId();
-            ++shown_;
-        });
+        SetSessionHooks(this);
         form_ = std::make_unique<Form>(SessionFormLayout());
         ASSERT_TRUE(form_->Create());
     }
@@ -106,10 +87,32 @@ protected:
         form_->Destroy();
         form_.reset();
         server_.reset();
-        SetIpLocationLookup(nullptr);
-        SetMainWindowShownHook(nullptr);
+        SetSessionHooks(nullptr);
         test::PumpUntil([] { return false; }, 50);
     }
+
+    std::string LookUpIpLocation(std::string& location) override {
+        // The real lookup lets waiting events run between its reads; so does this one.
+        int depth = ++lookupDepth_;
+        if (depth > maxLookupDepth_) maxLookupDepth_ = depth;
+        ++lookups_;
+        DWORD start = GetTickCount();
+        do {
+            Toolkit::ProcessEvents();
+            Sleep(1);
+        } while (GetTickCount() - start < 15);
+        --lookupDepth_;
+        location = lookupLocation_;
+        return lookupIp_;
+    }
+    // The session's own BuildCategoryBars makes the window visible and then calls this.
+    void MainWindowShown(Form& w) override {
+        shownVisible_ = w.Visible();
+        shownThread_ = GetCurrentThreadId();
+        ++shown_;
+    }
+    void StoreBroadcastOpenFlag(const std::string& flag) override { flag_ = flag; }
+    void StoreAnnouncement(const Announcement& notice) override { notices_.push_back(notice); }
 
     // Starts the session against a listening server and waits for the version report.
     void Connect() {
@@ -136,6 +139,9 @@ protected:
     std::atomic<bool> shownVisible_{false};
     std::atomic<DWORD> shownThread_{0};
     int lookups_ = 0, lookupDepth_ = 0, maxLookupDepth_ = 0;
+    // Stored on the UI thread.
+    std::string flag_;
+    std::vector<Announcement> notices_;
 };
 
 TEST_F(Session, VersionReportAsTheServerReceivedIt) {
@@ -233,7 +239,7 @@ class ReplyChainTest : public Session, public ::testing::WithParamInterface<Chai
 TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
     const ChainCase& c = GetParam();
     Connect();
-    Program().broadcastOpenFlag = c.flagBefore;
+    flag_ = c.flagBefore;
     for (int a : c.answers) seam_.Answer(a);
 
     HandleServiceData(*form_, c.reply);
@@ -247,7 +253,7 @@ TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
     }
     EXPECT_EQ(seam_.Urls(), c.urls);
     EXPECT_EQ(seam_.Exits(), c.exits ? std::vector<int>{0} : std::vector<int>{});
-    EXPECT_EQ(Program().broadcastOpenFlag, c.flagAfter);
+    EXPECT_EQ(flag_, c.flagAfter);
     if (c.shown) {
         ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 0; }));
         EXPECT_TRUE(shownVisible_);
@@ -260,11 +266,16 @@ TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
     Form* notice = FindForm(NoticeWindow::kFormName);
     if (c.noticeTitle.empty()) {
         EXPECT_EQ(notice, nullptr);
+        EXPECT_TRUE(notices_.empty());
         EXPECT_EQ(server_->Received(), Report());
     } else {
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ((*notice)["透明标签1"].Text(), c.noticeTitle);
-        EXPECT_EQ(Program().noticeLink, "http://n.example.com/a");
+        // The announcement was handed to the program, and the window keeps the same one.
+        ASSERT_EQ(notices_.size(), 1u);
+        EXPECT_EQ(notices_[0].title, c.noticeTitle);
+        EXPECT_EQ(notices_[0].link, "http://n.example.com/a");
+        EXPECT_EQ(static_cast<NoticeWindow*>(notice)->Notice().link, "http://n.example.com/a");
         ASSERT_TRUE(WaitServer([](const std::string& r) { return r.size() >= Report().size() + Ack().size(); }));
         EXPECT_EQ(server_->Received(), Report() + Ack());
     }
@@ -323,11 +334,11 @@ TEST_F(Session, CurrentVerdictOverTheSocketShowsTheWindow) {
     ASSERT_TRUE(server_->Send("版本为最新版本是否是开播"));
     ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 0; }));
     EXPECT_TRUE(form_->Visible());
-    EXPECT_EQ(Program().broadcastOpenFlag, "是");
+    EXPECT_EQ(flag_, "是");
     // Every arrival runs through the same tests: a verdict that comes again acts again.
     ASSERT_TRUE(server_->Send("版本为最新版本是否否开播"));
     ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 1; }));
-    EXPECT_EQ(Program().broadcastOpenFlag, "否");
+    EXPECT_EQ(flag_, "否");
 }
 
 // Without framing, each read is a message: a verdict cut in two is two messages.
@@ -348,7 +359,7 @@ TEST_F(Session, ReplySplitOverTwoReadsIsTwoMessages) {
     ASSERT_TRUE(server_->Send("开播"));
     Settle(400);
     EXPECT_EQ(shown_, 1);
-    EXPECT_EQ(Program().broadcastOpenFlag, "");
+    EXPECT_EQ(flag_, "");
 }
 
 TEST_F(Session, OneMebibyteOfDataKeepsTheWindowsRunning) {
@@ -402,16 +413,18 @@ TEST_F(Session, BurstOfAnnouncements) {
     // The report and the acknowledgements, nothing else and nothing torn.
     EXPECT_EQ(received.size(), Report().size() + acks * Ack().size());
     EXPECT_EQ(maxLookupDepth_, 1);
-    EXPECT_EQ(Program().noticeContent, "最后的内容");
-    EXPECT_EQ(Program().noticeLink, "");
+    ASSERT_FALSE(notices_.empty());
+    EXPECT_EQ(notices_.back().content, "最后的内容");
+    EXPECT_EQ(notices_.back().link, "");
 }
 
 TEST_F(Session, AnnouncementWithBytesThatAreNotGbk) {
     Connect();
     ASSERT_TRUE(server_->Send("公告到来新eia\xff\xff\x80告sds标sdasds\x81\x7f\xfe\xff题dsadas连sadsaa\xfe\xfe接ewewaa"));
     ASSERT_TRUE(test::PumpUntil([&] { return FindForm(NoticeWindow::kFormName) != nullptr; }));
-    EXPECT_EQ(Program().noticeTitle, "\x81\x7f\xfe\xff");
-    EXPECT_EQ(Program().noticeLink, "\xfe\xfe");
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].title, "\x81\x7f\xfe\xff");
+    EXPECT_EQ(notices_[0].link, "\xfe\xfe");
     ASSERT_TRUE(WaitServer([](const std::string& r) { return r == Report() + Ack(); }));
     EXPECT_TRUE(seam_.Urls().empty());
 }

@@ -1,4 +1,4 @@
-// Message boxes: caption, style bits and result numbers through the seam, from the UI thread
+// Message boxes: caption, style bits, owner and result numbers through the seam, from the UI thread
 // and from workers; and one real box, driven.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,7 @@ TEST(MsgBox, CaptionAndStyleReachTheSeam) {
         EXPECT_EQ(boxes[0].text, "正文");
         EXPECT_EQ(boxes[0].caption, c.shownCaption);
         EXPECT_EQ(boxes[0].style, c.shownStyle);
+        EXPECT_EQ(boxes[0].owner, nullptr);  // the toolkit's box belongs to no window
     }
 }
 
@@ -63,9 +64,10 @@ TEST(MsgBox, AnswersCountFromZero) {
 // Records the thread each box was shown on.
 class ThreadSeam : public RecordingSeam {
 public:
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override {
+    int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                       unsigned style) override {
         shownOn = GetCurrentThreadId();
-        return RecordingSeam::ShowMessageBox(text, caption, style);
+        return RecordingSeam::ShowMessageBox(owner, text, caption, style);
     }
     std::atomic<DWORD> shownOn{0};
 };

@@ -14,9 +14,10 @@ void RecordingSeam::Answer(int windowsAnswer) {
     answers_.push_back(windowsAnswer);
 }
 
-int RecordingSeam::ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+int RecordingSeam::ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                                  unsigned style) {
     std::lock_guard<std::mutex> l(m_);
-    boxes_.push_back({text, caption, style});
+    boxes_.push_back({text, caption, style, owner});
     if (answers_.empty()) return IDOK;
     int a = answers_.front();
     answers_.pop_front();

@@ -15,6 +15,7 @@ namespace jc::test {
 struct ShownBox {
     std::string text, caption;
     unsigned style = 0;
+    HWND owner = nullptr;
 };
 
 class RecordingSeam : public Seam {
@@ -25,7 +26,8 @@ public:
     // Answers for the next boxes, as Windows answers (IDOK, IDYES, IDNO ...); IDOK when empty.
     void Answer(int windowsAnswer);
 
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) override;
+    int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                       unsigned style) override;
     void ExitProcess(int code) override;
     bool OpenUrl(const std::string& url) override;
     bool ShutdownSystem(int mode, bool forced) override;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "shell/Program.h"
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "support/RecordingSeam.h"
 #include "web/WebFetch.h"
 #include "win/Gbk.h"
@@ -44,14 +47,43 @@ TEST(FindOwnTopWindow, GivesTheTopmostVisibleWindowOfTheProcess) {
     void* other = FindOwnTopWindow(pid + 0x10000);
     EXPECT_TRUE(other != first && other != second && other != hidden);
 
-    // The shared list is left empty after every lookup.
-    ASSERT_TRUE(Program().topWindowList != nullptr);
-    EXPECT_TRUE(Program().topWindowList->empty());
-
     DestroyWindow(first);
     DestroyWindow(second);
     EXPECT_EQ(FindOwnTopWindow(pid), nullptr);
     DestroyWindow(hidden);
+}
+
+// Each lookup collects into a list of its own: lookups on several threads at once, while
+// windows come and go, each find the same window.
+TEST(FindOwnTopWindow, LookupsOnSeveralThreadsAtOnceAgree) {
+    const DWORD pid = GetCurrentProcessId();
+    HWND own = MakeTopWindow(L"own", true);
+    ASSERT_NE(own, nullptr);
+    SetWindowPos(own, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    std::atomic<int> wrong{0}, done{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const int kThreads = 4, kLookups = 30;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kLookups; ++i)
+                if (FindOwnTopWindow(pid) != own) ++wrong;
+            ++done;
+        });
+    }
+    // Hidden windows of another thread of the process come and go meanwhile: never an owner.
+    std::thread churn([&] {
+        while (!stop) {
+            HWND h = MakeTopWindow(L"churn", false);
+            DestroyWindow(h);
+        }
+    });
+    EXPECT_TRUE(test::PumpUntil([&] { return done == kThreads; }, 60000));
+    for (std::thread& t : threads) t.join();
+    stop = true;
+    churn.join();
+    EXPECT_EQ(wrong, 0);
+    DestroyWindow(own);
 }
 
 // A real box: the hook on this thread reads the box when it activates and presses a button.
@@ -120,18 +152,31 @@ TEST(OwnedMessageBox, RealBoxIsOwnedByTheProgramsWindow) {
     EXPECT_EQ(g_seen.owner, nullptr);
 }
 
-TEST(OwnedMessageBox, GoesThroughAReplacedSeam) {
+// A replaced seam answers the box and is told its owner: the program's own window, or the
+// one given.
+TEST(OwnedMessageBox, GoesThroughAReplacedSeamWithItsOwner) {
+    HWND own = MakeTopWindow(L"own", true);
+    HWND other = MakeTopWindow(L"other", true);
+    ASSERT_TRUE(own && other);
+    SetWindowPos(own, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     test::RecordingSeam seam;
     SetSeam(&seam);
     seam.Answer(IDYES);
     int r = OwnedMessageBox("是否继续", MB_YESNO | MB_ICONQUESTION);
+    int r2 = OwnedMessageBox("再来", 0, "", other);
     SetSeam(nullptr);
+    DestroyWindow(other);
+    DestroyWindow(own);
     EXPECT_EQ(r, 5);
+    EXPECT_EQ(r2, 0);
     auto boxes = seam.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "是否继续");
     EXPECT_EQ(boxes[0].caption, "友情提醒");
     EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes[0].owner, own);
+    EXPECT_EQ(boxes[1].caption, "友情提醒");
+    EXPECT_EQ(boxes[1].owner, other);
 }
 
 }  // namespace

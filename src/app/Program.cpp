@@ -1,9 +1,10 @@
-#include "shell/Program.h"
+#include "app/Program.h"
 
 #include <windows.h>
 
 #include "gdip/GdipStartup.h"
 #include "shell/Form.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/Toolkit.h"
 #include "skin/GifAnimator.h"
 #include "skin/ImageButtonBar.h"
@@ -31,7 +32,7 @@ std::string FatalErrorText(int code, const std::string& text) {
 }
 
 bool FatalErrorHandler(int code, const std::string& text) {
-    Toolkit::MsgBox(FatalErrorText(code, text), MB_ICONERROR, "程序遇到不可恢复的错误");
+    Toolkit::MsgBox(FatalErrorText(code, text), kBoxError, "程序遇到不可恢复的错误");
     return true;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "gdip/GdipStartup.h"
-#include "shell/Program.h"
 #include "shell/Toolkit.h"
 #include "skin/GifAnimator.h"
 #include "skin/ImageButtonBar.h"

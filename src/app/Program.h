@@ -6,27 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "web/WebFetch.h"
+
 namespace jc {
 
 class WindowSkin;
 class ImageButtonBar;
 class GifAnimator;
 
-// One visible top-level window, as the owner-window lookup collects them.
-struct TopWindowRecord {
-    void* hwnd = nullptr;
-    unsigned long processId = 0;
-    unsigned long threadId = 0;
-    std::string title;      // GBK, at most 255 bytes
-    std::string className;  // at most 49 bytes
-};
-
 struct ProgramState {
     std::unique_ptr<WindowSkin> windowSkin;
     std::unique_ptr<ImageButtonBar> categoryBar1, categoryBar2;
     std::unique_ptr<GifAnimator> gifAnimator1, gifAnimator2;
+    // Created at start and released at the end with the rest; the owner-window lookup
+    // collects into a list of its own.
     std::unique_ptr<std::vector<TopWindowRecord>> topWindowList;
-    // Service texts: written on the UI thread before any thread that reads them starts.
+    // Service texts, stored by the session's hooks on the UI thread before any thread that
+    // reads them starts.
     std::string broadcastOpenFlag, noticeContent, noticeTitle, noticeLink;
 };
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/CategoryBars.h"
 #include "app/Program.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
@@ -26,6 +27,8 @@ void AppSessionHooks::MainWindowShown(Form& mainWindow) {
             SkinMainWindow(*skin, mainWindow.Handle());
     });
 }
+
+void AppSessionHooks::BuildCategoryBars(Form& mainWindow) { jc::BuildCategoryBars(mainWindow); }
 
 AppSessionHooks& TheAppSessionHooks() {
     static AppSessionHooks hooks;

@@ -1,5 +1,5 @@
 // The program's side of the service session: the open flag and the announcement go into the
-// program-wide state, and the main window is skinned once the verdict has made it visible.
+// program-wide state, and the verdict fills the main window with the category bars.
 #pragma once
 #include "service/ServiceSession.h"
 
@@ -10,6 +10,8 @@ public:
     void StoreBroadcastOpenFlag(const std::string& flag) override;
     void StoreAnnouncement(const Announcement& notice) override;
     void MainWindowShown(Form& mainWindow) override;
+    // The category bars and the panes (CategoryBars.h), on the session's worker thread.
+    void BuildCategoryBars(Form& mainWindow) override;
 };
 
 // The one object the main window hands to the session.

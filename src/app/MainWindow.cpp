@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/AppSessionHooks.h"
+#include "app/CategoryBars.h"
 #include "app/MiniWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow() : Form(Layout()) {}
 void MainWindow::OnCreated() {
     (*this)["图片框5"].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)["图片框5"].onDoubleClick = [this] { HideToMiniWindow(); };
+    WireCategoryPanes(*this);
     // The session's verdict and announcements reach the program's state through these hooks,
     // and once the verdict has made the window visible they skin it.
     SetSessionHooks(&TheAppSessionHooks());

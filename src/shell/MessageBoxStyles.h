@@ -9,6 +9,7 @@ constexpr int kBoxOk = MB_OK;
 constexpr int kBoxError = MB_ICONERROR;
 constexpr int kBoxInformation = MB_ICONINFORMATION;
 constexpr int kBoxTopMostError = MB_TOPMOST | MB_ICONERROR;
+constexpr int kBoxTopMostInformation = MB_TOPMOST | MB_ICONINFORMATION;
 // A question asked with the information icon, as the close question and the optional update are.
 constexpr int kBoxTopMostInformationYesNo = MB_TOPMOST | MB_ICONINFORMATION | MB_YESNO;
 

@@ -1,0 +1,36 @@
+// The viewer's screen: the two category bars over the main window's top, each button mapped to
+// a page of a browser pane, a tab or one of the other windows, and the reactions that keep the
+// loading cover and the two masks in step with the panes.
+#pragma once
+#include <string>
+
+namespace jc {
+
+class Form;
+
+// Fills the main window once the service has confirmed the version (on the session's worker
+// thread; the bars carry their own changes over to the window's thread). Shows the window,
+// tips the logo, skins the window, silences the panes' navigation click for this process,
+// loads the live page and fills both bars. A later run (another current verdict, a declined
+// update) attaches both bars afresh: one subclass, five buttons, one tooltip window each.
+void BuildCategoryBars(Form& mainWindow);
+
+// Wires the tab change and the two panes' document-complete reports (at window creation).
+void WireCategoryPanes(Form& mainWindow);
+
+// The click handlers the bars call with the 1-based button index (on the UI thread).
+void __stdcall OnCategoryBar1Click(int index);
+void __stdcall OnCategoryBar2Click(int index);
+void OnTabChanged(Form& mainWindow);
+void OnLivePaneLoaded(Form& mainWindow);
+void OnPlayerPaneLoaded(Form& mainWindow);
+
+// The page addresses: the live page on the partner's server, the rest on the vendor's.
+std::string LivePageUrl();
+std::string VendorPageUrl(const std::string& path);
+
+// The caption of bar 2's second button for the service's open flag: "十八禁片" for "是",
+// "未开播" for anything else (the flag is "否", or empty after a declined optional update).
+std::string SecondButtonCaption(const std::string& broadcastOpenFlag);
+
+}  // namespace jc

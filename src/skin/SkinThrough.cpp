@@ -1,0 +1,107 @@
+#include "skin/SkinThrough.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "gdip/GdipBitmap.h"
+#include "gdip/GdipGraphics.h"
+#include "skin/DecodedPicture.h"
+#include "skin/MemorySurface.h"
+#include "skin/SkinRoutines.h"
+
+namespace jc {
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x4A435354;  // "JCST"
+constexpr wchar_t kProperty[] = L"JcSkinThrough";  // the child's record, while subclassed
+
+struct Through {
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<GdipBitmap> decoded;
+};
+
+void Paint(HWND w, Through& t, HDC target) {
+    RECT rc{};
+    GetClientRect(w, &rc);
+    if (rc.right <= 0 || rc.bottom <= 0) return;
+    MemorySurface surface = OwnedChildBackground(w, rc);
+    if (!surface) {
+        // In no skinned window: the system's face colour, as a plain window would show.
+        HDC screen = GetDC(nullptr);
+        surface = MemorySurface::Dib(screen, rc.right, rc.bottom);
+        ReleaseDC(nullptr, screen);
+        if (!surface) return;
+        FillRect(surface.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (GdipBitmap* picture = DecodeOnce(t.decoded, t.bytes)) {
+        const float pw = static_cast<float>(picture->GetImageWidth());
+        const float ph = static_cast<float>(picture->GetImageHeight());
+        if (pw > 0 && ph > 0) {
+            const float scale = std::min({1.0f, rc.right / pw, rc.bottom / ph});
+            const float dw = pw * scale, dh = ph * scale;
+            GdipGraphics g;
+            if (g.CreateFromHDC(surface.Dc())) {
+                g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
+                g.DrawImageRect(*picture, (rc.right - dw) / 2, (rc.bottom - dh) / 2, dw, dh);
+                g.DeleteGraphics();
+            }
+        }
+    }
+    BitBlt(target, 0, 0, rc.right, rc.bottom, surface.Dc(), 0, 0, SRCCOPY);
+}
+
+LRESULT CALLBACK ThroughProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) noexcept {
+    Through& t = *reinterpret_cast<Through*>(data);
+    try {
+        switch (msg) {
+            case WM_ERASEBKGND: return 1;
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(w, &ps);
+                Paint(w, t, dc);
+                EndPaint(w, &ps);
+                return 0;
+            }
+            case WM_PRINTCLIENT:
+                Paint(w, t, reinterpret_cast<HDC>(wp));
+                return 0;
+            case WM_SETTEXT: {
+                // The text is kept but never shown: no repaint of a face the child does not have.
+                const LRESULT r = DefSubclassProc(w, msg, wp, lp);
+                InvalidateRect(w, nullptr, FALSE);
+                return r;
+            }
+            case WM_NCDESTROY:
+                RemoveWindowSubclass(w, ThroughProc, kSubclassId);
+                RemovePropW(w, kProperty);
+                delete &t;
+                return DefSubclassProc(w, msg, wp, lp);
+            default: break;
+        }
+    } catch (...) {
+        // Nothing may unwind into the system's code; the message goes on as before.
+    }
+    return DefSubclassProc(w, msg, wp, lp);
+}
+
+}  // namespace
+
+bool ShowSkinThrough(HWND child, const std::vector<uint8_t>& picture) {
+    if (!child || GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId()) return false;
+    if (auto* existing = static_cast<Through*>(GetPropW(child, kProperty))) {
+        existing->bytes = picture;
+        existing->decoded.reset();
+    } else {
+        auto t = std::make_unique<Through>();
+        t->bytes = picture;
+        if (!SetWindowSubclass(child, ThroughProc, kSubclassId, reinterpret_cast<DWORD_PTR>(t.get()))) return false;
+        SetPropW(child, kProperty, t.release());
+    }
+    InvalidateRect(child, nullptr, FALSE);
+    return true;
+}
+
+}  // namespace jc

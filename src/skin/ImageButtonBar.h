@@ -146,6 +146,10 @@ class ImageButtonBar {
     // ---- state, read on the host's thread
     HWND HostWindow() const { return host_; }
     int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+    // The caption of button index (from 1); "" outside 1..count.
+    std::string ButtonCaption(int index) const {
+        return index >= 1 && index <= ButtonCount() ? buttons_[index - 1].caption : std::string();
+    }
     int LitIndex() const { return lit_; }
     int HotIndex() const { return hot_; }
     int ActiveTab() const { return activeTab_; }

@@ -12,6 +12,7 @@
 #include "base/ServiceProtocol.h"
 #include "service/NoticeWindow.h"
 #include "shell/Form.h"
+#include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/Screenshot.h"
 #include "win/Gbk.h"
@@ -138,28 +139,8 @@ TEST_F(Notice, PictureDoesNothingAndTheCrossCloses) {
 
 // ---------------------------------------------------------------- as a user meets it
 
-// Moves the real pointer to a point of the screen, again until the system reports it there.
-bool MovePointer(POINT p) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        SetCursorPos(p.x, p.y);
-        test::PumpUntil([] { return false; }, 10);
-        POINT at{};
-        if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) return true;
-    }
-    return false;
-}
-
-// Presses and releases the left button with the real pointer at a point of the screen.
-bool ClickAt(POINT p) {
-    if (!MovePointer(p)) return false;
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    if (SendInput(2, in, sizeof(INPUT)) != 2) return false;
-    test::PumpUntil([] { return false; }, 50);
-    return true;
-}
+using test::ClickAt;
+using test::MovePointer;
 
 // A point of a control (in its own coordinates) on the screen.
 POINT OnScreen(Form& w, const char* control, int x, int y) {

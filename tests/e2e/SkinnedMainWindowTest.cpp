@@ -94,6 +94,20 @@ TEST(SkinnedMainWindow, AppearsSkinnedAfterTheCurrentVerdict) {
     // background picture shows (the body below is covered by the tab control's pages).
     EXPECT_GT(DistinctColours(px, w, 10, 2, 1048, 30), 20u);
     EXPECT_GT(DistinctColours(px, w, 420, 30, 470, 95), 10u);
+    // No white box and no placeholder text over the skin: the label that only holds the layout
+    // (472,16 88 x 80, "标签") and the logo on it show the skin, and so does the loading cover
+    // over the panes (from y 97 down).
+    auto whiteShare = [&](int x0, int y0, int x1, int y1) {
+        int white = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = px[static_cast<size_t>(y) * w + x];
+                white += (c & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && ((c >> 16) & 0xFF) > 235;
+            }
+        return static_cast<double>(white) / ((x1 - x0) * (y1 - y0));
+    };
+    EXPECT_LT(whiteShare(472, 16, 560, 96), 0.25);   // before: a white box with "标签" in it
+    EXPECT_LT(whiteShare(40, 120, 1020, 700), 0.05);
 
     uintptr_t token = GdipStartup();
     {

@@ -6,7 +6,7 @@ import sys
 
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",
-    "comctl32.dll", "comdlg32.dll", "ws2_32.dll", "wininet.dll", "gdiplus.dll", "shlwapi.dll", "msvcrt.dll",
+    "comctl32.dll", "comdlg32.dll", "ws2_32.dll", "wininet.dll", "urlmon.dll", "gdiplus.dll", "shlwapi.dll", "msvcrt.dll",
     "psapi.dll", "msimg32.dll", "winmm.dll", "uxtheme.dll", "version.dll", "imm32.dll",
 }
 fails = []

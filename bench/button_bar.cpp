@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMainWindow.h"
 #include "assets/Embedded.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
@@ -129,32 +130,10 @@ struct Figures {
 }  // namespace
 
 int main() {
-    SkinGlobals& s = Skin();
-    s.gdipToken = GdipStartup();
-    CreateSkinTables();
-    s.firstLayoutPending = 0;
-    s.skinChildControls = 1;
-    s.overlayAlpha = 160;
-    s.skinColour = 0xDDCA22;
-    s.childStyleOption = 1;
-    {
-        GdipBitmap icon;
-        icon.LoadFromBytes(embedded::kAppIcon.data, embedded::kAppIcon.size);
-        s.appIcon = icon.GetHICON();
-    }
-    auto* skin = new WindowSkin();
-
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"JcBarBench";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, L"JcBarBench", L"霁川在线直播", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 1058, 751,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-    ShowWindow(w, SW_SHOWNOACTIVATE);
-    SkinMainWindow(*skin, w);
-    const int n = FindSkinnedWindow(w);
-    skin->Render(n, nullptr, true);
+    const bench::MainWindowBench main = bench::StartSkinnedMainWindow(L"JcBarBench");
+    WindowSkin* skin = main.skin;
+    HWND w = main.window;
+    const int n = main.record;
     Pump();
 
     // The two bars as the main window has them.
@@ -168,7 +147,7 @@ int main() {
     ImageButtonBar bars[2];
     for (int k = 0; k < 2; ++k) {
         hosts[k] = CreateWindowExW(0, L"JcBarBench", L"", WS_CHILD | WS_VISIBLE, lefts[k], 29, 360, 68, w,
-                                   nullptr, wc.hInstance, nullptr);
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
         bars[k].Attach(hosts[k], 68, 68);
         for (int i = 0; i < 5; ++i)
             bars[k].AddButton(Picture(sizes[k][i][0], sizes[k][i][1], colours[i]), captions[k][i], 0,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "BenchMainWindow.h"
 #include "assets/Embedded.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
@@ -33,32 +34,10 @@ void Pump() {
 
 int main() {
     using namespace jc;
-    SkinGlobals& s = Skin();
-    s.gdipToken = GdipStartup();
-    CreateSkinTables();
-    s.firstLayoutPending = 0;
-    s.skinChildControls = 1;
-    s.overlayAlpha = 160;
-    s.skinColour = 0xDDCA22;
-    s.childStyleOption = 1;
-    {
-        GdipBitmap icon;
-        icon.LoadFromBytes(embedded::kAppIcon.data, embedded::kAppIcon.size);
-        s.appIcon = icon.GetHICON();
-    }
-    auto* skin = new WindowSkin();
-
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"JcSkinBench";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, L"JcSkinBench", L"霁川在线直播", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 1058, 751, nullptr,
-                             nullptr, wc.hInstance, nullptr);
-    ShowWindow(w, SW_SHOWNOACTIVATE);
-    SkinMainWindow(*skin, w);
-    const int n = FindSkinnedWindow(w);
-    skin->Render(n, nullptr, true);
+    const bench::MainWindowBench main = bench::StartSkinnedMainWindow(L"JcSkinBench");
+    WindowSkin* skin = main.skin;
+    HWND w = main.window;
+    const int n = main.record;
     Pump();
 
     const int renders = 40, steps = 400, blits = 400;

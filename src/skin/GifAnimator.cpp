@@ -12,21 +12,9 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "win/Locked.h"
 
 namespace jc {
-
-namespace {
-class Locked {
-public:
-    explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Locked() { LeaveCriticalSection(&cs_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    CRITICAL_SECTION& cs_;
-};
-}  // namespace
 
 intptr_t __stdcall GifAnimator::WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
                                                 intptr_t lp) noexcept {

@@ -14,6 +14,7 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "win/Locked.h"
 
 namespace jc {
 
@@ -33,17 +34,6 @@ UINT CallMessage() {
     static const UINT message = RegisterWindowMessageW(L"JcImageButtonBarCall");
     return message;
 }
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Locked() { LeaveCriticalSection(&cs_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-  private:
-    CRITICAL_SECTION& cs_;
-};
 
 bool OnThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 

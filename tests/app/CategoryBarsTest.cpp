@@ -22,17 +22,16 @@
 namespace jc {
 namespace {
 
+BOOL CALLBACK CountToolTip(HWND w, LPARAM count) {
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (std::wstring(cls) == L"tooltips_class32") ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 int ToolTipWindowsOfThisThread() {
     int n = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (std::wstring(cls) == L"tooltips_class32") ++*reinterpret_cast<int*>(p);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&n));
+    EnumThreadWindows(GetCurrentThreadId(), CountToolTip, reinterpret_cast<LPARAM>(&n));
     return n;
 }
 

@@ -26,6 +26,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "support/GdiCounts.h"
+#include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"
 
@@ -169,25 +170,7 @@ Bytes ThreeDepthIcon() {
 
 // ---------------------------------------------------------------- the real pointer
 
-// Moves the real pointer to a point of the screen, again until the system reports it there,
-// then nudges it by nothing so that the window under it surely sees a move there.
-bool MovePointer(POINT p) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        SetCursorPos(p.x, p.y);
-        Pump();
-        POINT at{};
-        if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) {
-            INPUT in{};
-            in.type = INPUT_MOUSE;
-            in.mi.dwFlags = MOUSEEVENTF_MOVE;
-            SendInput(1, &in, sizeof(INPUT));
-            Pump();
-            return true;
-        }
-        Sleep(5);
-    }
-    return false;
-}
+using test::MovePointer;
 
 // Pumps messages one at a time until pred holds after one of them, or the time is up.
 bool PumpUntilNow(const std::function<bool()>& pred, int timeoutMs) {

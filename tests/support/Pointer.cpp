@@ -4,19 +4,31 @@
 
 namespace jc::test {
 
+namespace {
+// Handles the messages waiting now, without waiting for more.
+void PumpWaiting() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+}  // namespace
+
 bool MovePointer(POINT p) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         SetCursorPos(p.x, p.y);
-        PumpUntil([] { return false; }, 10);
+        PumpWaiting();
         POINT at{};
         if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) {
             INPUT in{};
             in.type = INPUT_MOUSE;
             in.mi.dwFlags = MOUSEEVENTF_MOVE;
             SendInput(1, &in, sizeof(INPUT));
-            PumpUntil([] { return false; }, 10);
+            PumpWaiting();
             return true;
         }
+        Sleep(5);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 // 5200), and its answer is picked up by a one-second polling timer.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/Control.h"
@@ -18,12 +19,21 @@ std::vector<ControlRow> SubmissionFormRows();
 
 // Wires the forms' controls on a created settings window. The window keeps this object for
 // as long as its controls exist.
+//
+// The service's answer is held here, not in a label of the window: the window's clock
+// rewrites its label every second, and an answer kept there could be wiped before the poll
+// reads it. A sender still running on its worker thread when the window goes finds the
+// shared state marked and stops without touching the window.
 class SubmissionForms {
 public:
     explicit SubmissionForms(Form& settings);
     ~SubmissionForms();
     SubmissionForms(const SubmissionForms&) = delete;
     SubmissionForms& operator=(const SubmissionForms&) = delete;
+
+    // The service's last answer not yet handled; "等待信息" after one was handled, "" before
+    // any arrived.
+    std::string HeldAnswer() const;
 
     struct State;
 

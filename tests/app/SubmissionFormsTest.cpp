@@ -1,0 +1,435 @@
+// The feedback and program-request forms on a real window built from their rows: the checks
+// in their order, the submit buttons clicked with the real pointer, the key that submits, the
+// bytes a loopback peer on the submission port receives, the answers the service gives, an
+// answer surviving a clock that rewrites the window's label every tick, the failed connection,
+// and a sender that outlives its window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SubmissionForms.h"
+#include "shell/Deployment.h"
+#include "shell/Form.h"
+#include "shell/Toolkit.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/Pointer.h"
+#include "support/RecordingSeam.h"
+
+namespace jc {
+namespace {
+
+using test::PumpUntil;
+
+constexpr int kSubmitPort = 5200;
+constexpr unsigned kErrorBox = MB_TOPMOST | MB_ICONERROR | MB_TASKMODAL;  // 262160, task-modal
+constexpr unsigned kPlainBox = MB_TOPMOST | MB_TASKMODAL;                 // 262144, task-modal
+const char kIp[] = "203.0.113.9";
+const char kLocation[] = "广东省深圳市";
+
+// The settings window as far as the forms need it: their rows, and the clock's label 标签1
+// with a clock that rewrites it far more often than the window's own once a second.
+class FormsWindow : public Form {
+public:
+    FormsWindow() : Form(Layout()) {}
+    static FormLayout Layout() {
+        FormLayout f;
+        f.name = "表单测试窗口";
+        f.caption = "系统设置";
+        f.left = 60;
+        f.top = 60;
+        f.width = 364;
+        f.height = 487;
+        f.visible = true;
+        f.controls = SubmissionFormRows();
+        f.controls.push_back({"标签1", ControlKind::Label, "", 22, 8, 104, 24, "", false});
+        f.controls.push_back({"时钟1", ControlKind::Timer, "", 0, 0, 0, 0, "0"});
+        return f;
+    }
+    void OnCreated() override {
+        forms = std::make_unique<SubmissionForms>(*this);
+        (*this)["时钟1"].onTick = [this] {
+            ++clockTicks;
+            (*this)["标签1"].SetText(std::to_string(clockTicks % 60) + std::to_string(clockTicks % 7));
+        };
+    }
+    void OnWillDestroy() override { forms.reset(); }
+
+    std::unique_ptr<SubmissionForms> forms;
+    int clockTicks = 0;
+};
+
+POINT CentreOf(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The whole message as the service reads it, spelled out here from its parts.
+std::string Expected(const std::string& lead, const std::string& a, const std::string& b, const std::string& c) {
+    return lead + "{" + a + "}<" + b + ">《" + c + "》ip(" + kIp + ")" + kLocation + "地址";
+}
+const char kFeedbackLead[] = "内容发聩dsadsadasdsadazcx";
+const char kRequestLead[] = "节目申请sdsandfkjasd";
+const char kErrorLead[] = "节目报错sdsandfkjasd";
+
+bool Complete(const std::string& got) {
+    const std::string end = "地址";
+    return got.size() >= end.size() && got.compare(got.size() - end.size(), end.size(), end) == 0;
+}
+
+class SubmissionFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Deployment();
+        ASSERT_TRUE(http_.Listening());
+        const std::string body = std::string("var returnCitySN = {\"cip\": \"") + kIp +
+                                 "\", \"cid\": \"440300\", \"cname\": \"" + kLocation + "\"};";
+        http_.ReplyWith(test::OkReply(body));
+        DeploymentSettings d = saved_;
+        d.ipLocationHost = "127.0.0.1:" + std::to_string(http_.Port());
+        // A loopback address of this test's own, so that the fixed submission port is free there.
+        for (int i = 1; i < 40 && !peer_; ++i) {
+            host_ = "127.0.52." + std::to_string(i);
+            auto p = std::make_unique<test::LoopbackServer>(test::ListenOn{host_, kSubmitPort, true, false});
+            if (p->Listening()) peer_ = std::move(p);
+        }
+        ASSERT_TRUE(peer_) << "no loopback address with the submission port free";
+        d.serviceHost = host_;
+        SetDeployment(d);
+        window_ = std::make_unique<FormsWindow>();
+        ASSERT_TRUE(window_->Create());
+        SetForegroundWindow(window_->Handle());
+        PumpUntil([&] { return IsWindowVisible(window_->Handle()) != FALSE; }, 5000);
+    }
+    void TearDown() override {
+        window_.reset();
+        peer_.reset();
+        SetDeployment(saved_);
+    }
+
+    Control& C(const char* name) { return (*window_)[name]; }
+    SubmissionForms& Forms() { return *window_->forms; }
+    // A click with the real pointer; the button goes up only once the control has taken the
+    // press (a press lost on its way is pressed again).
+    void Click(const char* name) {
+        HWND h = C(name).Handle();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(test::MovePointer(CentreOf(h))) << name;
+            Press(MOUSEEVENTF_LEFTDOWN);
+            const bool taken = PumpUntil(
+                [&] { return GetCapture() == h || (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }, 3000);
+            Press(MOUSEEVENTF_LEFTUP);
+            PumpUntil([] { return false; }, 30);
+            if (taken) return;
+        }
+        FAIL() << name << " never took the pointer's press";
+    }
+    static void Press(DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof(INPUT));
+    }
+    // Answers every complete submission whose message starts with lead.
+    void AnswerWith(const std::string& lead, const std::string& answer) {
+        peer_->SetHandler([lead, answer](test::LoopbackServer& s, int i, const std::string& got) {
+            if (Complete(got) && got.compare(0, lead.size(), lead) == 0) s.Send(i, answer);
+            return test::LoopbackServer::After::KeepReading;
+        });
+    }
+    void Fill(const char* a, const std::string& va, const char* b, const std::string& vb, const char* c,
+              const std::string& vc) {
+        C(a).SetText(va);
+        C(b).SetText(vb);
+        C(c).SetText(vc);
+    }
+    void FillFeedback(const std::string& name, const std::string& mail, const std::string& text) {
+        Fill("编辑框_称呼", name, "编辑框_联系方式", mail, "编辑框_反馈内容", text);
+    }
+    void FillProgram(const std::string& name, const std::string& mail, const std::string& text) {
+        Fill("编辑框_节目名称", name, "编辑框_邮箱", mail, "编辑框_附加内容", text);
+    }
+    // Waits, handling this (the UI) thread's messages meanwhile, as the sender needs them,
+    // until connection i of the peer brought a whole message.
+    bool Arrived(int i) {
+        return PumpUntil([&] { return Complete(peer_->Received(i)); }, 20000);
+    }
+    bool WaitBoxes(size_t n, int ms = 20000) {
+        return seam_.WaitFor([&] { return seam_.Boxes().size() >= n; }, ms);
+    }
+
+    test::RecordingSeam seam_;
+    DeploymentSettings saved_;
+    test::LoopbackHttpServer http_;
+    std::string host_;
+    std::unique_ptr<test::LoopbackServer> peer_;
+    std::unique_ptr<FormsWindow> window_;
+};
+
+struct CheckCase {
+    bool program;
+    const char* name;
+    const char* mail;
+    const char* text;
+    const char* box;  // nullptr: every check passes and the form is sent
+};
+
+TEST_F(SubmissionFormsTest, ChecksRunInOrderAndTheFirstFailingOneIsShown) {
+    const CheckCase cases[] = {
+        {false, "", "", "", "请输入您的称呼"},
+        {false, "", "a@b", "内容", "请输入您的称呼"},
+        {false, " ", "", "", "请输入您的邮箱"},
+        {false, "张三", "abc", "", "请输入正确邮箱地址"},
+        {false, "张三", " ", "内容", "请输入正确邮箱地址"},
+        {false, "张三", "@", "", "请输入反馈内容 谢谢!"},
+        {false, " ", "@", " ", nullptr},
+        {true, "", "", "", "请输入节目名称"},
+        {true, "", "x@y", "附加", "请输入节目名称"},
+        {true, " ", "", "", "请输入邮箱地址"},
+        {true, "节目", "xy.com", "", "请输入正确邮箱地址"},
+        {true, "节目", "@", "", "请输入附加信息"},
+        {true, " ", "@", " ", nullptr},
+    };
+    int sent = 0;
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(std::string(c.program ? "program: " : "feedback: ") + "[" + c.name + "][" + c.mail + "][" +
+                     c.text + "]");
+        const char* button = c.program ? "按钮_节目报错" : "按钮2";
+        C("按钮2").SetText("确定");
+        C("按钮_节目报错").SetText("确定");
+        C("时钟2").SetPeriod(0);
+        if (c.program)
+            FillProgram(c.name, c.mail, c.text);
+        else
+            FillFeedback(c.name, c.mail, c.text);
+        const size_t before = seam_.Boxes().size();
+        Click(button);
+        if (c.box) {
+            ASSERT_TRUE(WaitBoxes(before + 1));
+            const test::ShownBox box = seam_.Boxes().back();
+            EXPECT_EQ(box.text, c.box);
+            EXPECT_EQ(box.caption, "错误");
+            EXPECT_EQ(box.style, kErrorBox);
+            EXPECT_EQ(C(button).Text(), "确定");
+            EXPECT_EQ(C("时钟2").Period(), 0);
+            continue;
+        }
+        // Sent: the button shows the form under way, the poll runs, the peer gets the message.
+        const std::string underWay = c.program ? "正在提交." : "正在反馈.";
+        ASSERT_TRUE(PumpUntil([&] { return C(button).Text() == underWay; }, 10000)) << C(button).Text();
+        EXPECT_EQ(C("时钟2").Period(), 1000);
+        ++sent;
+                ASSERT_TRUE(Arrived(sent - 1));
+        EXPECT_EQ(peer_->Received(sent - 1), Expected(c.program ? kErrorLead : kFeedbackLead, c.name, c.mail, c.text));
+        EXPECT_EQ(seam_.Boxes().size(), before);
+    }
+    EXPECT_EQ(sent, 2);
+    // Nothing failing a check was sent.
+    EXPECT_EQ(peer_->Accepted(), 2);
+}
+
+// The submit key (code 30) in the feedback text and on the program button submits; Enter does not.
+TEST_F(SubmissionFormsTest, KeyThirtySubmitsFromTheFeedbackTextAndTheProgramButton) {
+    struct KeyCase {
+        const char* target;
+        WORD key;
+        const char* box;  // nullptr: no submission
+    } cases[] = {
+        {"编辑框_反馈内容", VK_RETURN, nullptr},
+        {"编辑框_反馈内容", 30, "请输入您的称呼"},
+        {"按钮_节目报错", VK_RETURN, nullptr},
+        {"按钮_节目报错", 30, "请输入节目名称"},
+    };
+    std::atomic<int> keys{0};
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " key " + std::to_string(c.key));
+        // Watch the key arrive, then pass it to the forms' own handler.
+        auto handler = C(c.target).onKeyPress;
+        C(c.target).onKeyPress = [&keys, handler, c](int key) {
+            if (key == c.key) ++keys;
+            if (handler) handler(key);
+        };
+        // A click on the program button would submit it: give it the focus as Tab would.
+        if (std::string(c.target) == "按钮_节目报错") {
+            SetFocus(C(c.target).Handle());
+        } else {
+            Click(c.target);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == C(c.target).Handle(); }, 5000));
+        const size_t before = seam_.Boxes().size();
+        const int seen = keys;
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = c.key;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
+        ASSERT_TRUE(PumpUntil([&] { return keys > seen; }, 5000)) << "the key never reached the control";
+        PumpUntil([] { return false; }, 100);
+        if (c.box) {
+            ASSERT_TRUE(WaitBoxes(before + 1));
+            EXPECT_EQ(seam_.Boxes().back().text, c.box);
+        } else {
+            EXPECT_EQ(seam_.Boxes().size(), before);
+        }
+        C(c.target).onKeyPress = handler;
+    }
+    EXPECT_EQ(peer_->Accepted(), 0);
+}
+
+struct AnswerCase {
+    const char* title;
+    bool feedback, request, program;  // which forms are sent; request: 节目申请 chosen
+    const char* answer;               // what the service answers the last form sent
+    const char* box;                  // nullptr: not recognised
+    const char* feedbackButton;
+    const char* programButton;
+};
+
+TEST_F(SubmissionFormsTest, AnswersArePolledByTheirWholeText) {
+    const AnswerCase cases[] = {
+        {"feedback", true, false, false, "内容反馈成功", "反馈成功  谢谢", "确定.", "确定"},
+        {"request", false, true, true, "申请节目成功", "申请节目成功", "确定", "确定."},
+        {"error report", false, false, true, "节目报错成功", "节目报错成功", "确定", "确定."},
+        {"refused", true, false, true, "ip禁止", "你的ip已被封", "确定.", "确定."},
+        {"text around", true, false, false, "感谢内容反馈成功了", nullptr, "正在反馈.", "确定"},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        window_ = std::make_unique<FormsWindow>();
+        ASSERT_TRUE(window_->Create());
+        peer_->SetHandler(nullptr);
+        const int accepted = peer_->Accepted();
+        const size_t boxes = seam_.Boxes().size();
+        int sent = 0;
+        if (c.feedback) {
+            FillFeedback("李四", "li@example.cn", "画面卡顿");
+            if (!c.program) AnswerWith(kFeedbackLead, c.answer);
+            Click("按钮2");
+            ++sent;
+            ASSERT_TRUE(Arrived(accepted));
+            EXPECT_EQ(peer_->Received(accepted), Expected(kFeedbackLead, "李四", "li@example.cn", "画面卡顿"));
+        }
+        if (c.program) {
+            FillProgram("新闻联播", "wang@example.cn", c.request ? "请加上" : "没有声音");
+            if (c.request) Click("单选框_节目申请");
+            const char* lead = c.request ? kRequestLead : kErrorLead;
+            AnswerWith(lead, c.answer);
+            Click("按钮_节目报错");
+            ++sent;
+            ASSERT_TRUE(Arrived(accepted + sent - 1));
+            EXPECT_EQ(peer_->Received(accepted + sent - 1),
+                      Expected(lead, "新闻联播", "wang@example.cn", c.request ? "请加上" : "没有声音"));
+        }
+        // The answer is held once it arrived; count the polls from then on.
+        ASSERT_TRUE(PumpUntil([&] { return Forms().HeldAnswer() == c.answer; }, 20000));
+        std::atomic<int> polls{0};
+        auto poll = C("时钟2").onTick;
+        C("时钟2").onTick = [&polls, poll] {
+            ++polls;
+            poll();
+        };
+        if (c.box) {
+            ASSERT_TRUE(WaitBoxes(boxes + 1));
+            const test::ShownBox box = seam_.Boxes().back();
+            EXPECT_EQ(box.text, c.box);
+            EXPECT_EQ(box.caption, "信息：");
+            EXPECT_EQ(box.style, kPlainBox);
+            EXPECT_EQ(C("时钟2").Period(), 0);
+            EXPECT_EQ(Forms().HeldAnswer(), "等待信息");
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return polls >= 2; }, 20000));
+            EXPECT_EQ(seam_.Boxes().size(), boxes);
+            EXPECT_EQ(C("时钟2").Period(), 1000);
+            EXPECT_EQ(Forms().HeldAnswer(), c.answer);
+        }
+        EXPECT_EQ(C("按钮2").Text(), c.feedbackButton);
+        EXPECT_EQ(C("按钮_节目报错").Text(), c.programButton);
+        EXPECT_EQ(seam_.Boxes().size(), boxes + (c.box ? 1 : 0));
+    }
+}
+
+TEST_F(SubmissionFormsTest, AnAnswerSurvivesAClockThatRewritesTheLabelEveryTick) {
+    C("时钟1").SetPeriod(20);
+    AnswerWith(kFeedbackLead, "内容反馈成功");
+    FillFeedback("赵六", "@", "好");
+    Click("按钮2");
+    ASSERT_TRUE(PumpUntil([&] { return Forms().HeldAnswer() == "内容反馈成功"; }, 20000));
+    const int ticksAtArrival = window_->clockTicks;
+    ASSERT_TRUE(WaitBoxes(1));
+    EXPECT_EQ(seam_.Boxes()[0].text, "反馈成功  谢谢");
+    EXPECT_GT(window_->clockTicks, ticksAtArrival) << "the clock never ticked between the answer and the poll";
+    EXPECT_EQ(C("按钮2").Text(), "确定.");
+    // The clock's label is the clock's: no answer and no "等待信息" written there.
+    EXPECT_NE(C("标签1").Text(), "内容反馈成功");
+    EXPECT_NE(C("标签1").Text(), "等待信息");
+}
+
+TEST_F(SubmissionFormsTest, AFailedConnectionShowsItsBoxAndPutsTheButtonBack) {
+    for (bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program" : "feedback");
+        window_ = std::make_unique<FormsWindow>();
+        ASSERT_TRUE(window_->Create());
+        peer_.reset();  // nothing listens on the submission port any more
+        const size_t boxes = seam_.Boxes().size();
+        if (program) {
+            FillProgram("节目", "a@b", "x");
+            Click("按钮_节目报错");
+        } else {
+            FillFeedback("名", "a@b", "x");
+            Click("按钮2");
+        }
+        const char* button = program ? "按钮_节目报错" : "按钮2";
+        ASSERT_TRUE(WaitBoxes(boxes + 1));
+        const test::ShownBox box = seam_.Boxes().back();
+        EXPECT_EQ(box.text, "链接服务器失败 请稍候重试！");
+        EXPECT_EQ(box.caption, "信息：");
+        EXPECT_EQ(box.style, kPlainBox);
+        ASSERT_TRUE(PumpUntil([&] { return C(button).Text() == "确定"; }, 10000)) << C(button).Text();
+        // The poll goes on: an answer may still come.
+        EXPECT_EQ(C("时钟2").Period(), 1000);
+    }
+}
+
+// A second submission closes the first connection before it opens its own.
+TEST_F(SubmissionFormsTest, ASecondSubmissionClosesTheEarlierConnection) {
+    FillFeedback("甲", "a@b", "一");
+    Click("按钮2");
+    ASSERT_TRUE(Arrived(0));
+    FillProgram("乙", "c@d", "二");
+    Click("按钮_节目报错");
+    ASSERT_TRUE(Arrived(1));
+    EXPECT_TRUE(PumpUntil([&] { return peer_->WaitPeerClosed(0, 0); }, 10000));
+    EXPECT_EQ(peer_->Received(1), Expected(kErrorLead, "乙", "c@d", "二"));
+}
+
+// The window goes while the sender still waits for the address lookup: the sender finds it
+// gone and neither connects nor shows anything.
+TEST_F(SubmissionFormsTest, ASenderOutlivingItsWindowLeavesItAlone) {
+    std::atomic<bool> release{false}, answered{false};
+    std::atomic<int> lookups{0};
+    const std::string body = std::string("var returnCitySN = {\"cip\": \"") + kIp + "\", \"cname\": \"x\"};";
+    http_.SetScript([&, body](test::HttpConnection& conn, const std::string&) {
+        ++lookups;
+        while (!release) Sleep(10);
+        conn.Send(test::OkReply(body));
+        answered = true;
+    });
+    FillFeedback("丙", "a@b", "三");
+    Click("按钮2");
+    ASSERT_TRUE(PumpUntil([&] { return lookups > 0; }, 20000));
+    window_.reset();
+    release = true;
+    // The lookup is answered and the connection closed; give the sender time to go on.
+    ASSERT_TRUE(PumpUntil([&] { return answered.load(); }, 10000));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(peer_->Accepted(), 0);
+    EXPECT_TRUE(seam_.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace jc

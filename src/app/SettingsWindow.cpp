@@ -72,22 +72,23 @@ FormLayout SettingsWindow::Layout() {
     f.left = 200, f.top = 120, f.width = kWidth, f.height = kHeight;
     f.visible = false;
     f.bordered = false;
+    // The labels show the skin behind their text.
     f.controls = {
         {"分组框1", K::GroupBox, "", 1, 0, 168, 144, "系统设置"},
-        {"标签1", K::Label, "分组框1", 22, 8, 104, 18, ""},
+        {"标签1", K::TransparentLabel, "分组框1", 22, 8, 104, 18, ""},
         {"选择框3", K::CheckBox, "分组框1", 22, 32, 96, 20, "窗口顶置"},
         {"选择框1", K::CheckBox, "分组框1", 22, 56, 96, 20, "开机运行"},
         {"选择框2", K::CheckBox, "分组框1", 22, 80, 96, 20, "定时关机"},
         {"组合框1", K::ComboBox, "分组框1", 6, 112, 60, 20, "1", false, Numbers(0, 23)},
-        {"标签2", K::Label, "分组框1", 70, 112, 16, 18, "点", false},
+        {"标签2", K::TransparentLabel, "分组框1", 70, 112, 16, 18, "点", false},
         {"组合框2", K::ComboBox, "分组框1", 88, 112, 54, 20, "1", false, Numbers(1, 59)},
-        {"标签3", K::Label, "分组框1", 144, 111, 18, 18, "分", false},
+        {"标签3", K::TransparentLabel, "分组框1", 144, 111, 18, 18, "分", false},
         {"分组框5", K::GroupBox, "分组框1", -2, -8, 168, 144, "", false},
-        {"标签4", K::Label, "分组框5", 8, 24, 150, 32, ""},
+        {"标签4", K::TransparentLabel, "分组框5", 8, 24, 150, 32, ""},
         {"按钮4", K::Button, "分组框5", 8, 64, 64, 32, "关闭"},
         {"按钮5", K::Button, "分组框5", 80, 64, 64, 32, "不关"},
         {"分组框2", K::GroupBox, "", 168, 0, 181, 144, "皮肤设置"},
-        {"标签_皮肤背景色", K::Label, "分组框2", 8, 36, 72, 18, "皮肤背景色："},
+        {"标签_皮肤背景色", K::TransparentLabel, "分组框2", 8, 36, 72, 18, "皮肤背景色："},
         {"颜色选择器1", K::ColorPicker, "分组框2", 80, 32, 48, 24, ""},
         {"选择框4", K::CheckBox, "分组框2", 32, 80, 104, 20, "自定义皮肤"},
         {"通用对话框1", K::CommonDialog, "", 0, 0, 0, 0, "图片文件|*.jpg;*.jpeg;*.png;*.bmp;*.gif|所有文件|*.*"},
@@ -117,6 +118,7 @@ void SettingsWindow::OnCreated() {
     w["组合框1"].onItemChosen = [] {};
     forms_ = std::make_unique<SubmissionForms>(*this);
     SkinWindow();
+    if (WindowSkin* skin = Program().windowSkin.get()) w["颜色选择器1"].SetColour(skin->GetBackgroundColour());
     OnSettingsCreated();
 }
 

@@ -27,6 +27,7 @@
 #include "skin/WindowSkin.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "support/Screenshot.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -474,6 +475,7 @@ protected:
             tick();
         };
         Click(s, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
         EXPECT_EQ(s["时钟1"].Period(), 1000);
         return s;
     }
@@ -510,12 +512,14 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
     EXPECT_EQ(s.Height(), SettingsWindow::kCountdownHeight);
     EXPECT_TRUE(s["分组框5"].Visible());
     EXPECT_EQ(s["标签4"].Text(), "系统即将关机 9");
+    test::SaveScreenshot(s.Handle(), "settings_countdown.png");
     // The minute ends during the countdown: it runs on all the same.
     ASSERT_TRUE(TicksAt(1, 12, 3));
     EXPECT_EQ(seam_.Shutdowns(), 0);
     ASSERT_TRUE(test::PumpUntil([&] { return seam_.Shutdowns() > 0; }, 120000));
     EXPECT_EQ(ticks_ - first + 1, 10);
     EXPECT_EQ(seam_.Shutdowns(), 1);
+    EXPECT_EQ(seam_.LastShutdown(), std::make_pair(1, true));  // power off, forced
     EXPECT_EQ(s["时钟1"].Period(), 0);
     EXPECT_FALSE(s["选择框2"].Checked());
     EXPECT_FALSE(s["分组框5"].Visible());
@@ -531,6 +535,10 @@ TEST_F(TimedShutdown, DontShutDownRestoresTheWindowAndALaterSaveLeavesTheClockSt
     EXPECT_EQ(s["标签4"].Text(), "系统即将关机 8");
     SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     test::PumpUntil([] { return false; }, 200);
+    // "关闭" powers off at once.
+    Click(s, "按钮4");
+    EXPECT_TRUE(test::PumpUntil([&] { return seam_.Shutdowns() == 1; }, 5000));
+    EXPECT_EQ(seam_.LastShutdown(), std::make_pair(1, true));
     Click(s, "按钮5");
     EXPECT_TRUE(test::PumpUntil([&] { return s.Width() == SettingsWindow::kWidth; }, 5000));
     EXPECT_EQ(s.Height(), SettingsWindow::kHeight);
@@ -543,11 +551,12 @@ TEST_F(TimedShutdown, DontShutDownRestoresTheWindowAndALaterSaveLeavesTheClockSt
     SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     test::PumpUntil([] { return false; }, 200);
     Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
     EXPECT_EQ(s["时钟1"].Period(), 0);
     const int ticks = ticks_;
     test::PumpUntil([] { return false; }, 3000);  // a running clock would tick in this time
     EXPECT_EQ(ticks_, ticks);
-    EXPECT_EQ(seam_.Shutdowns(), 0);
+    EXPECT_EQ(seam_.Shutdowns(), 1);
 }
 
 // The saved custom skin is back on the main window from its first skinning on; a picture

@@ -4,6 +4,7 @@
 
 #include "app/CategoryBars.h"
 #include "app/Program.h"
+#include "app/SettingsWindow.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "skin/WindowSkin.h"
@@ -24,7 +25,7 @@ void AppSessionHooks::MainWindowShown(Form& mainWindow) {
     // subclasses the window, so it runs on the UI thread whichever thread showed the window.
     Toolkit::RunOnUi([&mainWindow] {
         if (WindowSkin* skin = Program().windowSkin.get())
-            SkinMainWindow(*skin, mainWindow.Handle());
+            SkinMainWindowAsSaved(*skin, mainWindow.Handle());
     });
 }
 

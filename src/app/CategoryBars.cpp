@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/MiniWindow.h"
 #include "app/Program.h"
+#include "app/SettingsWindow.h"
 #include "assets/Embedded.h"
 #include "settings/Registry.h"
 #include "shell/Deployment.h"
@@ -65,7 +66,7 @@ void BuildCategoryBars(Form& w) {
     w.SetVisible(true);
     w.AttachTip("图片框5", "双击隐藏窗口");
     Toolkit::RunOnUi([&] {
-        if (p.windowSkin) SkinMainWindow(*p.windowSkin, w.Handle());
+        if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
         // What holds the layout together shows the skin, not white boxes or placeholder text:
         // the label behind the logo, the logo itself, and the loading cover over the panes.
         ShowSkinThrough(w["标签2"].Handle());
@@ -139,7 +140,7 @@ void __stdcall OnCategoryBar2Click(int index) {
             }
             break;
         case 5:
-            if (Form* settings = LoadForm("SettingsWindow"); settings && !settings->Visible())
+            if (Form* settings = LoadForm(SettingsWindow::kFormName); settings && !settings->Visible())
                 settings->SetVisible(true);
             break;
         default: break;

@@ -5,6 +5,7 @@
 #include "app/AppSessionHooks.h"
 #include "app/CategoryBars.h"
 #include "app/MiniWindow.h"
+#include "app/SettingsWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
 #include "shell/MessageBoxStyles.h"
@@ -72,7 +73,7 @@ bool MainWindow::OnCanClose() {
         Toolkit::EndProgram(0);
         return false;
     }
-    if (Form* settings = FindForm("SettingsWindow")) {
+    if (Form* settings = FindForm(SettingsWindow::kFormName)) {
         if (Control* onTop = settings->Find("选择框3"); onTop && onTop->Checked()) SetAlwaysOnTop(true);
     }
     return false;
@@ -87,6 +88,7 @@ void MainWindow::HideToMiniWindow() {
 void RegisterAppForms() {
     RegisterForm(MainWindow::kFormName, [] { return std::make_unique<MainWindow>(); });
     RegisterForm(MiniWindow::kFormName, [] { return std::make_unique<MiniWindow>(); });
+    RegisterForm(SettingsWindow::kFormName, [] { return std::make_unique<SettingsWindow>(); });
 }
 
 }  // namespace jc

@@ -35,9 +35,10 @@ bool RecordingSeam::OpenUrl(const std::string& url) {
     return true;
 }
 
-bool RecordingSeam::ShutdownSystem(int, bool) {
+bool RecordingSeam::ShutdownSystem(int mode, bool forced) {
     std::lock_guard<std::mutex> l(m_);
     ++shutdowns_;
+    lastShutdown_ = {mode, forced};
     return true;
 }
 
@@ -87,6 +88,11 @@ std::vector<std::pair<std::string, std::string>> RecordingSeam::Shortcuts() {
     std::lock_guard<std::mutex> l(m_);
     return shortcuts_;
 }
+std::pair<int, bool> RecordingSeam::LastShutdown() {
+    std::lock_guard<std::mutex> l(m_);
+    return lastShutdown_;
+}
+
 int RecordingSeam::Shutdowns() {
     std::lock_guard<std::mutex> l(m_);
     return shutdowns_;

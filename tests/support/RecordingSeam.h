@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/Seam.h"
@@ -41,6 +42,8 @@ public:
     std::vector<std::string> Programs();
     std::vector<std::pair<std::string, std::string>> Shortcuts();
     int Shutdowns();
+    // The last shutdown's mode and forced flag ({0, false} before the first).
+    std::pair<int, bool> LastShutdown();
     void SetNow(const LocalTime& t);
 
     // Waits (pumping the calling thread's messages) until pred holds or timeoutMs passes.
@@ -54,6 +57,7 @@ private:
     std::vector<int> exits_;
     std::vector<std::pair<std::string, std::string>> shortcuts_;
     int shutdowns_ = 0;
+    std::pair<int, bool> lastShutdown_{0, false};
     bool haveNow_ = false;
     LocalTime now_;
 };

@@ -1,0 +1,287 @@
+#include "app/SettingsWindow.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/SubmissionForms.h"
+#include "base/TextBetween.h"
+#include "gdip/GdipImage.h"
+#include "settings/SettingsFiles.h"
+#include "shell/Deployment.h"
+#include "shell/MessageBoxStyles.h"
+#include "shell/SystemOps.h"
+#include "shell/Toolkit.h"
+#include "skin/ImageButtonBar.h"
+#include "skin/WindowSkin.h"
+#include "win/Gbk.h"
+
+namespace jc {
+
+namespace {
+
+using K = ControlKind;
+
+constexpr char kOnTopChecked[] = "最全1顶置";
+constexpr char kOnTopUnchecked[] = "最全0顶置";
+constexpr char kCaption[] = "系统设置";
+// The four controls that choose the shutdown time, shown only while the timed shutdown is on.
+const char* const kShutdownTimeControls[] = {"组合框1", "组合框2", "标签2", "标签3"};
+
+std::vector<std::string> Numbers(int from, int to) {
+    std::vector<std::string> items;
+    for (int i = from; i <= to; ++i) items.push_back(std::to_string(i));
+    return items;
+}
+
+void RefreshCategoryBars() {
+    ProgramState& p = Program();
+    if (p.categoryBar1) p.categoryBar1->Refresh();
+    if (p.categoryBar2) p.categoryBar2->Refresh();
+}
+
+void SetSkinBackground(const BackgroundOptions& options) {
+    if (WindowSkin* skin = Program().windowSkin.get()) skin->SetBackground(options);
+    RefreshCategoryBars();
+}
+
+// The skin with a picture file (or none), mode 0 and nothing else given.
+void SetSkinPicture(const std::string& path) {
+    BackgroundOptions b;
+    b.path = path;
+    b.mode = 0;
+    SetSkinBackground(b);
+}
+
+bool DecodesAsPicture(const std::string& path) {
+    if (path.empty() || !FileExists(path)) return false;
+    GdipImage image;
+    return image.LoadFromFileW(Wide(path)) && !image.IsEmpty() && image.GetImageWidth() > 0;
+}
+
+Form* MainForm() { return FindForm(MainWindow::kFormName); }
+
+}  // namespace
+
+FormLayout SettingsWindow::Layout() {
+    FormLayout f;
+    f.name = kFormName;
+    f.caption = kCaption;
+    f.left = 200, f.top = 120, f.width = kWidth, f.height = kHeight;
+    f.visible = false;
+    f.bordered = false;
+    // The labels show the skin behind their text.
+    f.controls = {
+        {"分组框1", K::GroupBox, "", 1, 0, 168, 144, "系统设置"},
+        {"标签1", K::TransparentLabel, "分组框1", 22, 8, 104, 18, ""},
+        {"选择框3", K::CheckBox, "分组框1", 22, 32, 96, 20, "窗口顶置"},
+        {"选择框1", K::CheckBox, "分组框1", 22, 56, 96, 20, "开机运行"},
+        {"选择框2", K::CheckBox, "分组框1", 22, 80, 96, 20, "定时关机"},
+        {"组合框1", K::ComboBox, "分组框1", 6, 112, 60, 20, "1", false, Numbers(0, 23)},
+        {"标签2", K::TransparentLabel, "分组框1", 70, 112, 16, 18, "点", false},
+        {"组合框2", K::ComboBox, "分组框1", 88, 112, 54, 20, "1", false, Numbers(1, 59)},
+        {"标签3", K::TransparentLabel, "分组框1", 144, 111, 18, 18, "分", false},
+        {"分组框5", K::GroupBox, "分组框1", -2, -8, 168, 144, "", false},
+        {"标签4", K::TransparentLabel, "分组框5", 8, 24, 150, 32, ""},
+        {"按钮4", K::Button, "分组框5", 8, 64, 64, 32, "关闭"},
+        {"按钮5", K::Button, "分组框5", 80, 64, 64, 32, "不关"},
+        {"分组框2", K::GroupBox, "", 168, 0, 181, 144, "皮肤设置"},
+        {"标签_皮肤背景色", K::TransparentLabel, "分组框2", 8, 36, 72, 18, "皮肤背景色："},
+        {"颜色选择器1", K::ColorPicker, "分组框2", 80, 32, 48, 24, ""},
+        {"选择框4", K::CheckBox, "分组框2", 32, 80, 104, 20, "自定义皮肤"},
+        {"通用对话框1", K::CommonDialog, "", 0, 0, 0, 0, "图片文件|*.jpg;*.jpeg;*.png;*.bmp;*.gif|所有文件|*.*"},
+        {"时钟1", K::Timer, "", 0, 0, 0, 0, "0"},
+        // The change counter: a number the window keeps, not shown to the viewer.
+        {"标签5", K::Label, "", 8, 224, 40, 18, "0", false},
+        {"按钮6", K::Button, "", 136, 416, 88, 28, "保存设置"},
+    };
+    for (ControlRow& row : SubmissionFormRows()) f.controls.push_back(row);
+    for (ControlRow& row : f.controls)
+        if (row.parent.empty()) row.top += kCaptionHeight;
+    return f;
+}
+
+SettingsWindow::SettingsWindow() : Form(Layout()) {}
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::OnCreated() {
+    Form& w = *this;
+    for (const char* box : {"选择框1", "选择框2", "选择框3", "选择框4"})
+        w[box].onClick = [this, box] { OnCheckBoxClicked(box); };
+    w["按钮6"].onClick = [this] { OnSettingsSave(); };
+    w["按钮4"].onClick = [this] { OnShutdownNow(); };
+    w["按钮5"].onClick = [this] { OnShutdownCancel(); };
+    w["时钟1"].onTick = [this] { OnClockTick(); };
+    w["颜色选择器1"].onColourChanged = [this] { OnSkinColourChosen(); };
+    w["组合框1"].onItemChosen = [] {};
+    forms_ = std::make_unique<SubmissionForms>(*this);
+    SkinWindow();
+    if (WindowSkin* skin = Program().windowSkin.get()) w["颜色选择器1"].SetColour(skin->GetBackgroundColour());
+    OnSettingsCreated();
+}
+
+void SettingsWindow::OnWillDestroy() { forms_.reset(); }
+
+bool SettingsWindow::OnCanClose() { return OnSettingsClosing(); }
+
+// The window's frame, caption bar and control skins are the program's skin, as on the main
+// window; the group boxes are panels, so the controls inside them are skinned too.
+void SettingsWindow::SkinWindow() {
+    WindowSkin* skin = Program().windowSkin.get();
+    if (!skin || !Handle()) return;
+    ApplyOptions o;
+    o.captionHeight = kCaptionHeight;
+    o.resizable = 0;
+    skin->Apply(Handle(), o);
+    for (const ControlRow& row : layout_.controls) {
+        if (row.kind != K::GroupBox) continue;
+        if (HWND box = (*this)[row.name].Handle()) skin->SkinPanel(box);
+    }
+}
+
+void SettingsWindow::OnSettingsCreated() {
+    countdown_ = 10;
+    const std::string onTop = TextBetween(ReadSettingsFile(Deployment().settingsFile1), "最全", "顶置");
+    if (onTop == "1") (*this)["选择框3"].SetChecked(true);
+    if (onTop == "0") (*this)["选择框3"].SetChecked(false);
+    // The custom skin saved last time: the file holds the picture's file name and nothing else.
+    skinPicture_ = SavedSkinPicture();
+    (*this)["选择框4"].SetChecked(!skinPicture_.empty());
+    SetSkinPicture(skinPicture_);
+}
+
+int SettingsWindow::ChangeCount() const { return std::atoi((*this)["标签5"].Text().c_str()); }
+
+void SettingsWindow::AddToChangeCount(int delta) {
+    (*this)["标签5"].SetText(std::to_string(ChangeCount() + delta));
+}
+
+void SettingsWindow::ShowShutdownTime(bool shown) {
+    for (const char* name : kShutdownTimeControls) (*this)[name].SetVisible(shown);
+}
+
+// Every click counts +1 when it leaves its box checked and -1 when it leaves it unchecked, so
+// checking and unchecking a box again is no change.
+void SettingsWindow::OnCheckBoxClicked(const char* name) {
+    Control& box = (*this)[name];
+    const bool checked = box.Checked();
+    const std::string which = name;
+    if (which == "选择框2") ShowShutdownTime(checked);
+    if (which == "选择框4" && checked) {
+        AddToChangeCount(+1);
+        Control& dialog = (*this)["通用对话框1"];
+        dialog.ShowOpen();
+        if (dialog.FileName().empty()) {
+            box.SetChecked(false);
+            AddToChangeCount(-1);
+        } else {
+            skinPicture_ = dialog.FileName();
+        }
+        return;
+    }
+    AddToChangeCount(checked ? +1 : -1);
+}
+
+void SettingsWindow::OnSkinColourChosen() {
+    BackgroundOptions b;
+    b.backgroundColour = (*this)["颜色选择器1"].Colour();
+    SetSkinBackground(b);
+}
+
+void SettingsWindow::OnSettingsSave() {
+    Form& w = *this;
+    const DeploymentSettings& d = Deployment();
+    w["标签5"].SetText("0");
+    w["时钟1"].SetPeriod(w["选择框2"].Checked() ? 1000 : 0);
+
+    const std::string shortcut = StartupShortcutLocation(d.startupShortcut);
+    if (!shortcut.empty()) {
+        if (w["选择框1"].Checked()) {
+            CreateShortcut(shortcut, RunDirectory() + "\\" + ExecutableName());
+        } else {
+            DeleteFileAt(shortcut);
+        }
+    }
+
+    const bool onTop = w["选择框3"].Checked();
+    if (Form* main = MainForm()) main->SetAlwaysOnTop(onTop);
+    WriteSettingsFile(d.settingsFile1, onTop ? kOnTopChecked : kOnTopUnchecked);
+
+    if (w["选择框4"].Checked() && !skinPicture_.empty()) {
+        SetSkinPicture(skinPicture_);
+        WriteSettingsFile(d.settingsFile2, skinPicture_);
+    }
+    SetVisible(false);
+}
+
+bool SettingsWindow::OnSettingsClosing() {
+    SetVisible(false);
+    if (Form* main = MainForm(); main && main->AlwaysOnTop()) main->SetAlwaysOnTop(false);
+    if ((*this)["标签5"].Text() != "0" &&
+        Toolkit::MsgBox("是否保存设置", kBoxTopMostInformationYesNo, "温馨提示") == kMbYes)
+        OnSettingsSave();
+    return false;
+}
+
+void SettingsWindow::OnClockTick() {
+    Form& w = *this;
+    const LocalTime now = CurrentTime();
+    w["标签1"].SetText(ClockText(now.hour, now.minute));
+    if (!w["选择框2"].Checked()) return;
+    // The target is compared as numbers: hour 1 and minute 11 are 1:11, never 11:01. Once the
+    // countdown has begun it runs to the end, whatever minute the clock reaches meanwhile.
+    if (countdown_ == 10) {
+        int hour = 0, minute = 0;
+        if (!ParseShutdownTime(w["组合框1"].Text(), w["组合框2"].Text(), hour, minute)) return;
+        if (now.hour != hour || now.minute != minute) return;
+    }
+    --countdown_;
+    SetWidth(kCountdownWidth);
+    SetHeight(kCountdownHeight);
+    Control& panel = w["分组框5"];
+    panel.SetVisible(true);
+    if (HWND h = panel.Handle()) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    w["标签4"].SetText("系统即将关机 " + std::to_string(countdown_));
+    SetCaption("即将关机");
+    SetTop(0);
+    SetVisible(true);
+    if (countdown_ == 0) {
+        ShutdownSystem(1, true);
+        RestoreFromCountdown();
+    }
+}
+
+void SettingsWindow::OnShutdownNow() { ShutdownSystem(1, true); }
+
+void SettingsWindow::OnShutdownCancel() { RestoreFromCountdown(); }
+
+void SettingsWindow::RestoreFromCountdown() {
+    Form& w = *this;
+    w["时钟1"].SetPeriod(0);
+    SetWidth(kWidth);
+    SetHeight(kHeight);
+    w["分组框5"].SetVisible(false);
+    SetCaption(kCaption);
+    countdown_ = 10;
+    w["选择框2"].SetChecked(false);
+    ShowShutdownTime(false);
+}
+
+std::string SavedSkinPicture() {
+    const std::string name = ReadSettingsFile(Deployment().settingsFile2);
+    return DecodesAsPicture(name) ? name : std::string();
+}
+
+void SkinMainWindowAsSaved(WindowSkin& skin, HWND window) {
+    SkinMainWindow(skin, window);
+    const std::string picture = SavedSkinPicture();
+    if (picture.empty()) return;
+    BackgroundOptions b;
+    b.path = picture;
+    b.mode = 0;
+    skin.SetBackground(b);
+}
+
+}  // namespace jc

@@ -1,0 +1,69 @@
+// The settings window ("系统设置"): always on top, start with Windows, the timed shutdown with
+// its ten-second countdown, the skin's colour or picture, and the feedback and program-request
+// forms. Loaded hidden on demand; closing it only hides it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "shell/Form.h"
+
+namespace jc {
+
+class SubmissionForms;
+class WindowSkin;
+
+class SettingsWindow : public Form {
+public:
+    static constexpr const char* kFormName = "SettingsWindow";
+    // The skinned caption bar is drawn inside the window: every control of the window lies this
+    // much lower than its place in the table.
+    static constexpr int kCaptionHeight = 25;
+    static constexpr int kWidth = 364, kHeight = 487;
+    // The window while the countdown shows: the caption bar and the countdown panel.
+    static constexpr int kCountdownWidth = 167, kCountdownHeight = 161;
+
+    SettingsWindow();
+    ~SettingsWindow() override;
+
+    static FormLayout Layout();
+
+    void OnCreated() override;
+    bool OnCanClose() override;
+    void OnWillDestroy() override;
+
+    void OnSettingsCreated();
+    void OnSettingsSave();
+    // The close request: hides the window and refuses the close.
+    bool OnSettingsClosing();
+    void OnClockTick();
+    void OnShutdownNow();
+    void OnShutdownCancel();
+    void OnSkinColourChosen();
+
+    // The change counter's value (the caption of 标签5).
+    int ChangeCount() const;
+    // The picture the custom skin uses ("" when none is chosen).
+    const std::string& SkinPicture() const { return skinPicture_; }
+    int Countdown() const { return countdown_; }
+
+private:
+    void OnCheckBoxClicked(const char* name);
+    void AddToChangeCount(int delta);
+    void ShowShutdownTime(bool shown);
+    void RestoreFromCountdown();
+    void SkinWindow();
+
+    int countdown_ = 10;
+    std::string skinPicture_;
+    std::unique_ptr<SubmissionForms> forms_;
+};
+
+// The saved custom skin picture: the file name the settings window's save wrote, when that
+// file still exists and decodes as a picture; "" otherwise.
+std::string SavedSkinPicture();
+
+// The main window's skin as the viewer left it: the built-in skin, with the saved custom
+// picture over it when there is one.
+void SkinMainWindowAsSaved(WindowSkin& skin, HWND window);
+
+}  // namespace jc

@@ -1,0 +1,102 @@
+#include "settings/SettingsFiles.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "shell/SystemOps.h"
+#include "win/Gbk.h"
+
+namespace jc {
+
+namespace {
+
+// The folder part of a path ("" when it has none). GBK's second bytes are never below 0x40,
+// so a separator byte is always a separator.
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    // "D:" alone names the drive's current folder; its root is what counts.
+    std::wstring w = Wide(path.size() == 2 && path[1] == ':' ? path + "\\" : path);
+    const DWORD a = GetFileAttributesW(w.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) return "";
+    return Gbk(path);
+}
+
+bool Digits(const std::string& s, int maxValue, int& value) {
+    if (s.empty() || s.size() > 2) return false;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > maxValue) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+std::string AppDataFolder() {
+    const std::string base = ShellFolder(CSIDL_APPDATA);
+    if (base.empty()) return "";
+    const std::string folder = base + "\\霁川在线直播";
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
+    return folder;
+}
+
+std::string SettingsFileLocation(const std::string& configured) {
+    const std::string folder = FolderPart(configured);
+    if (folder.empty() || IsFolder(folder)) return configured;
+    const std::string fallback = AppDataFolder();
+    return fallback.empty() ? configured : fallback + "\\" + NamePart(configured);
+}
+
+std::string ReadSettingsFile(const std::string& configured) { return ReadFileBytes(SettingsFileLocation(configured)); }
+
+bool WriteSettingsFile(const std::string& configured, const std::string& bytes) {
+    return ReplaceFileWhole(SettingsFileLocation(configured), bytes);
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".new";
+    if (!WriteFileBytes(temporary, bytes)) {
+        DeleteFileAt(temporary);
+        return false;
+    }
+    if (!MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileAt(temporary);
+        return false;
+    }
+    return true;
+}
+
+std::string StartupShortcutLocation(const std::string& configured) {
+    if (!configured.empty()) return configured;
+    const std::string startup = ShellFolder(CSIDL_STARTUP);
+    return startup.empty() ? std::string() : startup + "\\霁川tv.lnk";
+}
+
+bool ParseShutdownTime(const std::string& hourText, const std::string& minuteText, int& hour, int& minute) {
+    int h = 0, m = 0;
+    if (!Digits(hourText, 23, h) || !Digits(minuteText, 59, m)) return false;
+    hour = h;
+    minute = m;
+    return true;
+}
+
+std::string ClockText(int hour, int minute) { return std::to_string(hour) + std::to_string(minute); }
+
+}  // namespace jc

@@ -1,0 +1,635 @@
+// The settings window in the program's own process, on real windows: check boxes and buttons
+// clicked with the real pointer where they show on the screen, its files read back byte for
+// byte, the start-up shortcut read back through the shell's link object, the saved skin read
+// back as pixels, and the timed shutdown driven by the real timer with the seam's clock.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CategoryBars.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/SettingsWindow.h"
+#include "service/ServiceSession.h"
+#include "settings/SettingsFiles.h"
+#include "shell/Deployment.h"
+#include "shell/Form.h"
+#include "shell/SystemOps.h"
+#include "shell/Toolkit.h"
+#include "skin/WindowSkin.h"
+#include "support/Pointer.h"
+#include "support/RecordingSeam.h"
+#include "support/Screenshot.h"
+#include "win/Gbk.h"
+
+namespace jc {
+namespace {
+
+// Records every effect like the recording seam, but writes shortcuts for real: they land in
+// the test's folders and the test prefix's Startup folder, where the test reads them back.
+class ShortcutWritingSeam : public test::RecordingSeam {
+public:
+    bool CreateShortcut(const std::string& linkPath, const std::string& target) override {
+        test::RecordingSeam::CreateShortcut(linkPath, target);
+        return Seam::CreateShortcut(linkPath, target);
+    }
+};
+
+std::string TemporaryFolder() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static int serial = 0;
+    std::wstring folder = std::wstring(base) + L"jc-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(++serial);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return Gbk(folder);
+}
+
+void RemoveFolder(const std::string& folder) {
+    WIN32_FIND_DATAW f;
+    const std::wstring w = Wide(folder);
+    HANDLE h = FindFirstFileW((w + L"\\*").c_str(), &f);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = f.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveFolder(Gbk(w + L"\\" + name));
+            } else {
+                DeleteFileW((w + L"\\" + name).c_str());
+            }
+        } while (FindNextFileW(h, &f));
+        FindClose(h);
+    }
+    RemoveDirectoryW(w.c_str());
+}
+
+std::vector<std::wstring> FilesIn(const std::string& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW f;
+    HANDLE h = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(f.cFileName);
+    } while (FindNextFileW(h, &f));
+    FindClose(h);
+    return names;
+}
+
+// A 24-bit BMP file of one colour.
+std::string SolidBitmapFile(int width, int height, COLORREF colour) {
+    const int row = (width * 3 + 3) & ~3;
+    const int size = 54 + row * height;
+    std::string b(static_cast<size_t>(size), '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    b[26] = 1, b[28] = 24;
+    put32(34, static_cast<uint32_t>(row * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(54 + y * row + x * 3);
+            b[at] = static_cast<char>(GetBValue(colour));
+            b[at + 1] = static_cast<char>(GetGValue(colour));
+            b[at + 2] = static_cast<char>(GetRValue(colour));
+        }
+    return b;
+}
+
+// What a shortcut points at, read back through the shell's link object ("" when unreadable).
+std::wstring ShortcutTarget(const std::string& linkPath) {
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring target;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            if (SUCCEEDED(file->Load(Wide(linkPath).c_str(), STGM_READ))) {
+                wchar_t path[MAX_PATH] = {};
+                if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) target = path;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init)) CoUninitialize();
+    return target;
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+    return s;
+}
+
+struct DialogSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindFileDialog(HWND w, LPARAM search) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+        reinterpret_cast<DialogSearch*>(search)->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Answers the next open-file dialog of the UI thread from a thread of its own, as a viewer
+// would: types the file name into its name box and presses Open, or presses Cancel when the
+// name is empty.
+std::thread AnswerFileDialog(DWORD uiThread, std::string file, std::atomic<bool>& answered) {
+    return std::thread([uiThread, file, &answered] {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } done{answered};
+        DialogSearch search;
+        for (int i = 0; i < 3000 && !search.found; ++i) {
+            EnumThreadWindows(uiThread, FindFileDialog, reinterpret_cast<LPARAM>(&search));
+            if (!search.found) Sleep(10);
+        }
+        if (!search.found) return;
+        HWND dialog = search.found;
+        if (file.empty()) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            return;
+        }
+        // The name box: an edit (edt1) or a combo box (cmb13) around one.
+        HWND name = GetDlgItem(dialog, 0x480);
+        if (!name) name = GetDlgItem(dialog, 0x47C);
+        if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(file).c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+}
+
+bool IsTopMost(HWND w) { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+POINT ScreenCentre(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class SettingsWindowInProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        deployment_ = Deployment();
+        folder_ = TemporaryFolder();
+        DeploymentSettings d = deployment_;
+        d.ipLocationHost = "127.0.0.1:1";
+        d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";
+        d.settingsFile1 = folder_ + "\\peizhi.ini";
+        d.settingsFile2 = folder_ + "\\peizhi1.ini";
+        d.startupShortcut = folder_ + "\\启动\\霁川tv.lnk";
+        SetDeployment(d);
+        // Other suites of this program put stand-ins under the window's name.
+        RegisterAppForms();
+        StartProgram();
+        main_ = LoadForm(MainWindow::kFormName);
+        ASSERT_NE(main_, nullptr);
+    }
+    void TearDown() override {
+        test::MovePointer({0, 0});
+        Toolkit::EndProgram(0);
+        test::PumpUntil([] { return !Program().windowSkin; }, 5000);
+        SetSessionHooks(nullptr);
+        SetDeployment(deployment_);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        RemoveFolder(folder_);
+    }
+
+    void UseDeployment(const std::function<void(DeploymentSettings&)>& change) {
+        DeploymentSettings d = Deployment();
+        change(d);
+        SetDeployment(d);
+    }
+
+    // Loads the window (hidden, as its layout says) and shows it above everything, as the
+    // category bar's button does.
+    SettingsWindow& Open() {
+        Form* f = LoadForm(SettingsWindow::kFormName);
+        EXPECT_NE(f, nullptr);
+        auto* s = dynamic_cast<SettingsWindow*>(f);
+        EXPECT_NE(s, nullptr);
+        EXPECT_FALSE(s->Visible());
+        s->SetVisible(true);
+        SetWindowPos(s->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        test::PumpUntil([&] { return IsWindowVisible(s->Handle()) != 0; }, 5000);
+        test::PumpUntil([] { return false; }, 200);  // let it paint before the pointer comes
+        return *s;
+    }
+    // Destroys the window and loads it again, as a new run of the program would.
+    void Close(SettingsWindow&) {
+        DestroyForm(SettingsWindow::kFormName);
+        test::PumpUntil([] { return FindForm(SettingsWindow::kFormName) == nullptr; }, 5000);
+    }
+
+    static void Click(Form& w, const char* control) {
+        HWND h = w[control].Handle();
+        ASSERT_NE(h, nullptr) << control;
+        RECT r{};
+        GetWindowRect(h, &r);
+        // Check boxes on their box, buttons in their middle.
+        const bool box = w[control].Kind() == ControlKind::CheckBox;
+        const POINT p = box ? POINT{r.left + 7, (r.top + r.bottom) / 2} : ScreenCentre(h);
+        const bool before = w[control].Checked();
+        // A second click on the same control within the double-click time is a double click,
+        // which skinned buttons ignore: a viewer undoing a click clicks again a moment later.
+        static HWND last = nullptr;
+        static DWORD lastAt = 0;
+        if (h == last) {
+            const DWORD wait = GetDoubleClickTime() + 200;
+            test::PumpUntil([&] { return GetTickCount() - lastAt > wait; }, static_cast<int>(wait) + 1000);
+        }
+        ASSERT_TRUE(test::ClickAt(p)) << control;
+        last = h;
+        lastAt = GetTickCount();
+        if (box) {
+            EXPECT_TRUE(test::PumpUntil([&] { return w[control].Checked() != before; }, 5000)) << control;
+        }
+    }
+    // The close button of the skinned caption bar, clicked with the real pointer.
+    static void ClickClose(Form& w) {
+        const RECT b = Program().windowSkin->GetCaptionButtonsRect(w.Handle());
+        POINT p{b.right - 10, (b.top + b.bottom) / 2};
+        ClientToScreen(w.Handle(), &p);
+        ASSERT_TRUE(test::ClickAt(p));
+        EXPECT_TRUE(test::PumpUntil([&] { return !IsWindowVisible(w.Handle()); }, 5000));
+    }
+
+    ShortcutWritingSeam seam_;  // outlives the program's end in TearDown: nothing really exits
+    DeploymentSettings deployment_;
+    std::string folder_;
+    Form* main_ = nullptr;
+};
+
+// The change counter counts net changes; closing asks "是否保存设置" only when it is not 0, and
+// a Yes saves.
+TEST_F(SettingsWindowInProcess, ClosingAsksToSaveOnlyAfterANetChange) {
+    const struct Case {
+        std::vector<const char*> clicks;
+        int count;
+        int answer;  // to the question, when asked
+    } cases[] = {
+        {{}, 0, IDNO},
+        {{"选择框3"}, 1, IDNO},
+        {{"选择框3", "选择框3"}, 0, IDNO},
+        {{"选择框1", "选择框2", "选择框2"}, 1, IDNO},
+        {{"选择框2", "选择框1", "选择框3", "选择框1"}, 2, IDNO},
+        {{"选择框3", "选择框1", "选择框1"}, 1, IDYES},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* n : c.clicks) trace += std::string(n) + " ";
+        SCOPED_TRACE("clicks: " + trace);
+        DeleteFileW(Wide(Deployment().settingsFile1).c_str());
+        SettingsWindow& s = Open();
+        ASSERT_EQ(s.ChangeCount(), 0);
+        for (const char* n : c.clicks) Click(s, n);
+        EXPECT_EQ(s.ChangeCount(), c.count);
+        EXPECT_EQ(s["标签5"].Text(), std::to_string(c.count));
+        const size_t boxesBefore = seam_.Boxes().size();
+        if (c.count != 0) seam_.Answer(c.answer);
+        ClickClose(s);
+        const std::vector<test::ShownBox> boxes = seam_.Boxes();
+        if (c.count == 0) {
+            EXPECT_EQ(boxes.size(), boxesBefore);
+        } else {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_EQ(boxes.back().text, "是否保存设置");
+            EXPECT_EQ(boxes.back().caption, "温馨提示");
+            EXPECT_EQ(boxes.back().style,
+                      static_cast<unsigned>(MB_TOPMOST | MB_ICONINFORMATION | MB_YESNO | MB_TASKMODAL));
+        }
+        // The close only hid the window; only the Yes saved.
+        EXPECT_EQ(FindForm(SettingsWindow::kFormName), &s);
+        EXPECT_FALSE(s.Visible());
+        EXPECT_EQ(s.ChangeCount(), c.answer == IDYES ? 0 : c.count);
+        EXPECT_EQ(ReadFileBytes(Deployment().settingsFile1), c.answer == IDYES ? "最全1顶置" : "");
+        Close(s);
+    }
+}
+
+TEST_F(SettingsWindowInProcess, OnTopIsSavedAsNineBytesAndComesBackCheckedButNotInForce) {
+    SettingsWindow& s = Open();
+    Click(s, "选择框3");
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    const std::string saved = ReadFileBytes(Deployment().settingsFile1);
+    EXPECT_EQ(saved, "最全1顶置");
+    EXPECT_EQ(saved.size(), 9u);
+    EXPECT_TRUE(IsTopMost(main_->Handle()));
+    // Written through a temporary file that is gone again.
+    EXPECT_EQ(FilesIn(folder_), std::vector<std::wstring>{L"peizhi.ini"});
+
+    // A new run: the main window starts plain, the box comes back checked, and the main window
+    // goes on top only with the next save.
+    Close(s);
+    DestroyForm(MainWindow::kFormName);
+    test::PumpUntil([] { return FindForm(MainWindow::kFormName) == nullptr; }, 5000);
+    main_ = LoadForm(MainWindow::kFormName);
+    ASSERT_NE(main_, nullptr);
+    EXPECT_FALSE(IsTopMost(main_->Handle()));
+    SettingsWindow& again = Open();
+    EXPECT_TRUE(again["选择框3"].Checked());
+    EXPECT_FALSE(IsTopMost(main_->Handle()));
+    Click(again, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return IsTopMost(main_->Handle()); }, 5000));
+
+    // Unchecked and saved: the other nine bytes, and the main window comes down.
+    again.SetVisible(true);
+    SetWindowPos(again.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    test::PumpUntil([] { return false; }, 200);
+    Click(again, "选择框3");
+    Click(again, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !IsTopMost(main_->Handle()); }, 5000));
+    EXPECT_EQ(ReadFileBytes(Deployment().settingsFile1), "最全0顶置");
+}
+
+TEST_F(SettingsWindowInProcess, AFileWhoseFolderIsMissingLandsInTheApplicationDataFolder) {
+    const std::string missing = folder_ + "\\no-such-drive";
+    UseDeployment([&](DeploymentSettings& d) { d.settingsFile1 = missing + "\\peizhi.ini"; });
+    const std::string fallback = AppDataFolder() + "\\peizhi.ini";
+    ASSERT_NE(AppDataFolder(), "");
+    std::string before;
+    const bool hadOne = ReadFileBytes(fallback, before);
+    DeleteFileW(Wide(fallback).c_str());
+
+    SettingsWindow& s = Open();
+    Click(s, "选择框3");
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    EXPECT_EQ(ReadFileBytes(fallback), "最全1顶置");
+    EXPECT_FALSE(FileExists(missing));
+    // The next run finds it there.
+    Close(s);
+    EXPECT_TRUE(Open()["选择框3"].Checked());
+
+    if (hadOne) {
+        WriteFileBytes(fallback, before);
+    } else {
+        DeleteFileW(Wide(fallback).c_str());
+    }
+}
+
+TEST_F(SettingsWindowInProcess, TheStartUpShortcutPointsAtTheProgramAndGoesAgain) {
+    wchar_t startup[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, 0, startup)));
+    CreateDirectoryW(Wide(folder_ + "\\启动").c_str(), nullptr);
+    const struct Case {
+        std::string configured, expected;
+    } cases[] = {
+        {folder_ + "\\启动\\霁川tv.lnk", folder_ + "\\启动\\霁川tv.lnk"},
+        {"", Gbk(startup) + "\\霁川tv.lnk"},
+    };
+    const std::wstring program = Lower(Wide(RunDirectory() + "\\" + ExecutableName()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_FALSE(FileExists(c.expected)) << "a shortcut of someone else's is in the way";
+        UseDeployment([&](DeploymentSettings& d) { d.startupShortcut = c.configured; });
+        SettingsWindow& s = Open();
+        Click(s, "选择框1");
+        Click(s, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return FileExists(c.expected); }, 5000));
+        EXPECT_EQ(Lower(ShortcutTarget(c.expected)), program);
+
+        s.SetVisible(true);
+        SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        test::PumpUntil([] { return false; }, 200);
+        Click(s, "选择框1");
+        Click(s, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return !FileExists(c.expected); }, 5000));
+        DeleteFileW(Wide(c.expected).c_str());
+        Close(s);
+    }
+}
+
+// The custom skin's picture is chosen in the open-file dialog; cancelling it takes the check
+// back, and a save writes the picture's file name, which the next run picks up.
+TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain) {
+    const std::string picture = folder_ + "\\我的皮肤.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SolidBitmapFile(64, 48, RGB(30, 60, 200))));
+    SettingsWindow& s = Open();
+
+    std::atomic<bool> answered{false};
+    std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), "", answered);
+    RECT r{};
+    GetWindowRect(s["选择框4"].Handle(), &r);
+    ASSERT_TRUE(test::ClickAt({r.left + 7, (r.top + r.bottom) / 2}));
+    EXPECT_TRUE(test::PumpUntil([&] { return answered.load(); }, 30000));
+    cancel.join();
+    test::PumpUntil([] { return false; }, 500);  // the dialog's answer reaches the handler
+    EXPECT_FALSE(s["选择框4"].Checked());
+    EXPECT_EQ(s.ChangeCount(), 0);
+    EXPECT_EQ(s.SkinPicture(), "");
+
+    answered = false;
+    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), picture, answered);
+    Click(s, "选择框4");
+    EXPECT_TRUE(test::PumpUntil([&] { return answered.load(); }, 30000));
+    choose.join();
+    EXPECT_EQ(s.ChangeCount(), 1);
+    EXPECT_EQ(Lower(Wide(s.SkinPicture())), Lower(Wide(picture)));
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    // The file holds the file name and nothing else: no markers, no line break.
+    EXPECT_EQ(Lower(Wide(ReadFileBytes(Deployment().settingsFile2))), Lower(Wide(picture)));
+
+    Close(s);
+    SettingsWindow& again = Open();
+    EXPECT_TRUE(again["选择框4"].Checked());
+    EXPECT_EQ(Lower(Wide(again.SkinPicture())), Lower(Wide(picture)));
+}
+
+// The timed shutdown, on the real timer with the seam's clock: ticks are counted as they come.
+class TimedShutdown : public SettingsWindowInProcess {
+protected:
+    // Checks the box, chooses the time and saves: the clock starts ticking.
+    SettingsWindow& Arm(const char* hour, const char* minute) {
+        SettingsWindow& s = Open();
+        Click(s, "选择框2");
+        EXPECT_TRUE(s["组合框1"].Visible());
+        s["组合框1"].SetText(hour);
+        s["组合框2"].SetText(minute);
+        auto tick = s["时钟1"].onTick;
+        s["时钟1"].onTick = [this, tick] {
+            ++ticks_;
+            tick();
+        };
+        Click(s, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+        EXPECT_EQ(s["时钟1"].Period(), 1000);
+        return s;
+    }
+    // Sets the clock and waits for the next count more ticks.
+    bool TicksAt(int hour, int minute, int count = 1) {
+        seam_.SetNow({2026, 12, 14, hour, minute, 0});
+        const int until = ticks_ + count;
+        return test::PumpUntil([&] { return ticks_ >= until; }, 15000 * count);
+    }
+    int ticks_ = 0;
+};
+
+TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLater) {
+    SettingsWindow& s = Arm("1", "11");
+    EXPECT_FALSE(s.Visible());
+    const struct Clock {
+        int hour, minute;
+        const char* caption;
+    } before[] = {{9, 5, "95"}, {11, 1, "111"}, {1, 10, "110"}};
+    for (const Clock& c : before) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(TicksAt(c.hour, c.minute, 2));
+        EXPECT_EQ(s["标签1"].Text(), c.caption);
+        EXPECT_EQ(s.Countdown(), 10);
+        EXPECT_FALSE(s.Visible());
+    }
+    ASSERT_TRUE(TicksAt(1, 11));
+    const int first = ticks_;
+    EXPECT_EQ(s["标签1"].Text(), "111");
+    EXPECT_TRUE(s.Visible());
+    EXPECT_EQ(s.Caption(), "即将关机");
+    EXPECT_EQ(s.Top(), 0);
+    EXPECT_EQ(s.Width(), SettingsWindow::kCountdownWidth);
+    EXPECT_EQ(s.Height(), SettingsWindow::kCountdownHeight);
+    EXPECT_TRUE(s["分组框5"].Visible());
+    EXPECT_EQ(s["标签4"].Text(), "系统即将关机 9");
+    test::SaveScreenshot(s.Handle(), "settings_countdown.png");
+    // The minute ends during the countdown: it runs on all the same.
+    ASSERT_TRUE(TicksAt(1, 12, 3));
+    EXPECT_EQ(seam_.Shutdowns(), 0);
+    ASSERT_TRUE(test::PumpUntil([&] { return seam_.Shutdowns() > 0; }, 120000));
+    EXPECT_EQ(ticks_ - first + 1, 10);
+    EXPECT_EQ(seam_.Shutdowns(), 1);
+    EXPECT_EQ(seam_.LastShutdown(), std::make_pair(1, true));  // power off, forced
+    EXPECT_EQ(s["时钟1"].Period(), 0);
+    EXPECT_FALSE(s["选择框2"].Checked());
+    EXPECT_FALSE(s["分组框5"].Visible());
+    EXPECT_EQ(s.Width(), SettingsWindow::kWidth);
+    EXPECT_EQ(s.Height(), SettingsWindow::kHeight);
+    EXPECT_EQ(s.Countdown(), 10);
+}
+
+TEST_F(TimedShutdown, DontShutDownRestoresTheWindowAndALaterSaveLeavesTheClockStopped) {
+    SettingsWindow& s = Arm("23", "59");
+    ASSERT_TRUE(TicksAt(23, 59, 2));
+    ASSERT_TRUE(s.Visible());
+    EXPECT_EQ(s["标签4"].Text(), "系统即将关机 8");
+    SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    test::PumpUntil([] { return false; }, 200);
+    // "关闭" powers off at once.
+    Click(s, "按钮4");
+    EXPECT_TRUE(test::PumpUntil([&] { return seam_.Shutdowns() == 1; }, 5000));
+    EXPECT_EQ(seam_.LastShutdown(), std::make_pair(1, true));
+    Click(s, "按钮5");
+    EXPECT_TRUE(test::PumpUntil([&] { return s.Width() == SettingsWindow::kWidth; }, 5000));
+    EXPECT_EQ(s.Height(), SettingsWindow::kHeight);
+    EXPECT_EQ(s.Caption(), "系统设置");
+    EXPECT_FALSE(s["分组框5"].Visible());
+    EXPECT_FALSE(s["选择框2"].Checked());
+    EXPECT_EQ(s["时钟1"].Period(), 0);
+    EXPECT_EQ(s.Countdown(), 10);
+
+    SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    test::PumpUntil([] { return false; }, 200);
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    EXPECT_EQ(s["时钟1"].Period(), 0);
+    const int ticks = ticks_;
+    test::PumpUntil([] { return false; }, 3000);  // a running clock would tick in this time
+    EXPECT_EQ(ticks_, ticks);
+    EXPECT_EQ(seam_.Shutdowns(), 1);
+}
+
+// The saved custom skin is back on the main window from its first skinning on; a picture
+// that is gone or is no picture leaves the built-in skin.
+enum class SavedPicture { None, Solid, Missing, Undecodable };
+
+class SavedSkin : public SettingsWindowInProcess, public ::testing::WithParamInterface<SavedPicture> {
+protected:
+    // A pixel of the main window's caption bar left of the first category bar, once the
+    // start-up has skinned and filled it.
+    COLORREF MainWindowBackground() {
+        bool done = false;
+        std::thread worker([&] {
+            BuildCategoryBars(*main_);
+            done = true;
+        });
+        test::PumpUntil([&] { return done; }, 60000);
+        worker.join();
+        SetWindowPos(main_->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RedrawWindow(main_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        test::PumpUntil([] { return false; }, 500);
+        POINT p{24, 70};
+        ClientToScreen(main_->Handle(), &p);
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, p.x, p.y);
+        ReleaseDC(nullptr, screen);
+        return c;
+    }
+};
+
+constexpr COLORREF kPictureColour = RGB(200, 30, 170);
+
+int Distance(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST_P(SavedSkin, ComesBackAtStartOrLeavesTheBuiltInSkin) {
+    const std::string picture = folder_ + "\\皮肤.bmp";
+    switch (GetParam()) {
+        case SavedPicture::None: break;
+        case SavedPicture::Solid:
+            ASSERT_TRUE(WriteFileBytes(picture, SolidBitmapFile(200, 150, kPictureColour)));
+            break;
+        case SavedPicture::Undecodable: ASSERT_TRUE(WriteFileBytes(picture, "BM this is no picture")); break;
+        case SavedPicture::Missing: break;
+    }
+    if (GetParam() != SavedPicture::None) {
+        ASSERT_TRUE(WriteFileBytes(Deployment().settingsFile2, picture));
+    }
+
+    const COLORREF shown = MainWindowBackground();
+    const bool custom = GetParam() == SavedPicture::Solid;
+    EXPECT_EQ(SavedSkinPicture(), custom ? picture : "");
+    // The built-in skin is green; the saved picture is purple through and through (the
+    // caption's gloss lightens it a little).
+    if (custom) {
+        EXPECT_LT(Distance(shown, kPictureColour), 120) << std::hex << shown;
+        EXPECT_GT(GetRValue(shown), GetGValue(shown) + 80) << std::hex << shown;
+        EXPECT_GT(GetBValue(shown), GetGValue(shown) + 80) << std::hex << shown;
+    } else {
+        EXPECT_GT(Distance(shown, kPictureColour), 150) << std::hex << shown;
+        EXPECT_GT(GetGValue(shown), GetRValue(shown)) << std::hex << shown;
+    }
+    // Opening the settings keeps it and shows the custom skin chosen.
+    SettingsWindow& s = Open();
+    EXPECT_EQ(s["选择框4"].Checked(), custom);
+    EXPECT_EQ(s.SkinPicture(), custom ? picture : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SavedSkin,
+                         ::testing::Values(SavedPicture::None, SavedPicture::Solid, SavedPicture::Missing,
+                                           SavedPicture::Undecodable));
+
+}  // namespace
+}  // namespace jc

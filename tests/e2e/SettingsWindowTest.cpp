@@ -1,0 +1,94 @@
+// The real client against the reference service: "系统设置" on the second category bar,
+// clicked with the real pointer, brings up the settings window, skinned and laid out. A
+// screenshot is saved beside this test program as settings_window.png.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClientRun.h"
+#include "support/Pointer.h"
+#include "support/RecordingSeam.h"
+#include "support/RefServiceControl.h"
+#include "support/Screenshot.h"
+
+namespace jc {
+namespace {
+
+using test::ClientRun;
+
+HWND VisibleWindowCaptioned(ClientRun& run, const std::wstring& caption) {
+    for (HWND w : run.Windows()) {
+        wchar_t text[64] = {};
+        GetWindowTextW(w, text, 64);
+        if (IsWindowVisible(w) && caption == text) return w;
+    }
+    return nullptr;
+}
+
+// Distinct colours of the screen in a rectangle (a plain system frame shows two or three).
+size_t DistinctColours(const RECT& r) {
+    HDC screen = GetDC(nullptr);
+    std::set<COLORREF> seen;
+    for (int y = r.top; y < r.bottom; y += 2)
+        for (int x = r.left; x < r.right; x += 2) seen.insert(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    return seen.size();
+}
+
+TEST(SettingsWindowOnScreen, TheSettingsButtonOpensTheSkinnedSettingsWindow) {
+    test::RefServiceControl ref;
+    ASSERT_TRUE(ref.Ping()) << "reference service: " << ref.LastError();
+    ASSERT_TRUE(ref.Reset(false));
+    ASSERT_TRUE(ref.SetVerdictCurrent("否"));
+    test::ClientSettings settings;
+    const char* host = std::getenv("JC_REFSERVICE_HOST");
+    settings.serviceHost = host && *host ? host : "127.0.0.1";
+    settings.httpPort = ref.Ports().http;
+
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings));
+    HWND main = nullptr;
+    ASSERT_TRUE(test::PumpUntil([&] {
+        main = run.MainWindow();
+        return main && IsWindowVisible(main);
+    }, 30000));
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Bar 2's host is at 608,29: its fifth 68-pixel button, five pixels apart.
+    RECT m{};
+    GetWindowRect(main, &m);
+    const POINT button{m.left + 608 + 73 * 4 + 34, m.top + 29 + 30};
+    // The bar is filled after the window shows: click until the window comes (a click on a bar
+    // not yet there does nothing).
+    HWND settingsWindow = nullptr;
+    for (int attempt = 0; attempt < 20 && !settingsWindow; ++attempt) {
+        ASSERT_TRUE(test::ClickAt(button));
+        test::PumpUntil([&] { return (settingsWindow = VisibleWindowCaptioned(run, L"系统设置")) != nullptr; }, 3000);
+    }
+    ASSERT_NE(settingsWindow, nullptr);
+    test::MovePointer({0, 0});
+    SetWindowPos(settingsWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RedrawWindow(settingsWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    test::PumpUntil([] { return false; }, 1000);
+
+    RECT r{};
+    GetWindowRect(settingsWindow, &r);
+    EXPECT_EQ(r.right - r.left, 364);
+    EXPECT_EQ(r.bottom - r.top, 487);
+    // The skin draws the frame: no system caption, and a caption bar of many colours (its
+    // gradient, title and buttons) across the top 25 pixels.
+    EXPECT_EQ(GetWindowLongW(settingsWindow, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_GE(DistinctColours({r.left + 2, r.top + 2, r.right - 2, r.top + 24}), 8u);
+    const std::vector<std::wstring> texts = ClientRun::ChildTexts(settingsWindow);
+    for (const wchar_t* t : {L"窗口顶置", L"开机运行", L"定时关机", L"自定义皮肤", L"保存设置"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end());
+    test::SaveScreenshot(settingsWindow, "settings_window.png");
+    EXPECT_TRUE(run.Running());
+}
+
+}  // namespace
+}  // namespace jc

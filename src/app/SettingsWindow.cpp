@@ -242,6 +242,7 @@ void SettingsWindow::OnClockTick() {
     SetHeight(kCountdownHeight);
     Control& panel = w["分组框5"];
     panel.SetVisible(true);
+    // Above the controls of the system group it covers.
     if (HWND h = panel.Handle()) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     w["标签4"].SetText("系统即将关机 " + std::to_string(countdown_));
     SetCaption("即将关机");

@@ -464,6 +464,8 @@ class TimedShutdown : public SettingsWindowInProcess {
 protected:
     // Checks the box, chooses the time and saves: the clock starts ticking.
     SettingsWindow& Arm(const char* hour, const char* minute) {
+        // The program's skin, as the start-up sets it, so that the countdown shows as it will.
+        SkinMainWindow(*Program().windowSkin, main_->Handle());
         SettingsWindow& s = Open();
         Click(s, "选择框2");
         EXPECT_TRUE(s["组合框1"].Visible());
@@ -512,6 +514,8 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
     EXPECT_EQ(s.Height(), SettingsWindow::kCountdownHeight);
     EXPECT_TRUE(s["分组框5"].Visible());
     EXPECT_EQ(s["标签4"].Text(), "系统即将关机 9");
+    RedrawWindow(s.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    test::PumpUntil([] { return false; }, 300);
     test::SaveScreenshot(s.Handle(), "settings_countdown.png");
     // The minute ends during the countdown: it runs on all the same.
     ASSERT_TRUE(TicksAt(1, 12, 3));

@@ -4,6 +4,7 @@
 
 #include "app/AppSessionHooks.h"
 #include "app/CategoryBars.h"
+#include "app/CinemaMode.h"
 #include "app/MiniWindow.h"
 #include "service/ServiceSession.h"
 #include "shell/Deployment.h"
@@ -87,6 +88,7 @@ void MainWindow::HideToMiniWindow() {
 void RegisterAppForms() {
     RegisterForm(MainWindow::kFormName, [] { return std::make_unique<MainWindow>(); });
     RegisterForm(MiniWindow::kFormName, [] { return std::make_unique<MiniWindow>(); });
+    RegisterForm(CinemaBar::kFormName, [] { return std::make_unique<CinemaBar>(); });
 }
 
 }  // namespace jc

@@ -31,10 +31,10 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 // Under Wine without a window manager a window of the backdrop taking the focus (a button
 // pressed, the backdrop activated) brings the backdrop over the top-most main window on the
 // screen, though not in the system's order of windows: putting the main window on top once
-// more puts the screen right again.
+// more puts the screen right again. Only the backdrop asks for this, and only while it exists.
 void RaiseMainWindowAgain() {
     Form* main = MainForm();
-    if (!main || !main->AlwaysOnTop()) return;
+    if (!main) return;
     SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     main->SetAlwaysOnTop(true);
 }

@@ -89,10 +89,13 @@ bool ButtonDrawnAt(POINT c) {
     return seen.size() >= 6;
 }
 
-// The two buttons of the backdrop, at the screen's top-left corner; the menu button's left
-// part, which the main window centred on a 1280-pixel screen leaves free.
-constexpr POINT kExitButton{40, 16};
-constexpr POINT kMenuButton{92, 16};
+// The backdrop's buttons lie at the screen's top-left corner (按钮1 over 0..80, 按钮2 over
+// 80..160, 32 high); the main window, centred at the top and on top of them, leaves free what
+// lies left of its edge. Each is pressed in the middle of its free part.
+int MainLeftOnThisScreen() { return (GetSystemMetrics(SM_CXSCREEN) - 1058) / 2; }
+POINT ExitButton() { return {std::min(80, MainLeftOnThisScreen()) / 2, 16}; }
+POINT MenuButton() { return {(80 + std::min(160, MainLeftOnThisScreen())) / 2, 16}; }
+bool ButtonsReachable() { return MainLeftOnThisScreen() >= 90; }
 
 class CinemaModeInProcess : public ::testing::Test {
 protected:
@@ -155,6 +158,7 @@ protected:
 };
 
 TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTopAndTheStripIsCovered) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
     ASSERT_FALSE(IsTopMost(mainHwnd_));
     ASSERT_FALSE(CoverShown());
     const std::vector<POINT> strip = StripPoints(mainHwnd_);
@@ -190,8 +194,8 @@ TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTop
     EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
     for (POINT p : StripPoints(mainHwnd_)) EXPECT_EQ(WindowFromPoint(p), cover_);
     // The two buttons at the screen's corner are the backdrop's.
-    EXPECT_EQ(WindowFromPoint(kExitButton), (*bar)["按钮1"].Handle());
-    EXPECT_EQ(WindowFromPoint(kMenuButton), (*bar)["按钮2"].Handle());
+    EXPECT_EQ(WindowFromPoint(ExitButton()), (*bar)["按钮1"].Handle());
+    EXPECT_EQ(WindowFromPoint(MenuButton()), (*bar)["按钮2"].Handle());
 
     // Hovering over a covered button brings no tip up.
     const DWORD pid = GetCurrentProcessId();
@@ -211,6 +215,7 @@ TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTop
 // The menu toggle and the way out, with the on-top state taken from the settings window as it
 // is when cinema mode ends; every entry after the first starts covered with a fresh backdrop.
 TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopFromTheSettings) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
     const struct Case {
         const char* name;
         bool settings;       // a settings window exists (else loading it gives nothing)
@@ -249,7 +254,7 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         for (int i = 1; i <= clicks; ++i) {
             SCOPED_TRACE("menu click " + std::to_string(i));
             const bool uncovered = i % 2 == 1;
-            ASSERT_TRUE(test::ClickAt(kMenuButton));
+            ASSERT_TRUE(test::ClickAt(MenuButton()));
             EXPECT_TRUE(test::PumpUntil([&] { return CoverShown() != uncovered; }));
             EXPECT_EQ(menu.Text(), uncovered ? "关闭菜单" : "打开菜单");
             const POINT button = BarButton(mainHwnd_, 2, 5);
@@ -264,7 +269,7 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         if (c.checkedWhileIn) (*settings)["选择框3"].SetChecked(true);
 
         const RECT placed = RectOf(mainHwnd_);
-        ASSERT_TRUE(test::ClickAt(kExitButton));
+        ASSERT_TRUE(test::ClickAt(ExitButton()));
         EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(barHwnd) && !FindForm(CinemaBar::kFormName); }));
         EXPECT_FALSE(CoverShown());
         EXPECT_EQ(IsTopMost(mainHwnd_), c.onTopAfter);
@@ -324,10 +329,11 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
 // Entered again while the backdrop is there (the strip uncovered, bar 2 reachable): the same
 // backdrop, placed again, and the strip covered with the button reading "打开菜单".
 TEST_F(CinemaModeInProcess, EnteringAgainWhileInCinemaModeCoversTheStripAgain) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
     CinemaBar* bar = Enter();
     ASSERT_NE(bar, nullptr);
     const HWND barHwnd = bar->Handle();
-    ASSERT_TRUE(test::ClickAt(kMenuButton));
+    ASSERT_TRUE(test::ClickAt(MenuButton()));
     ASSERT_TRUE(test::PumpUntil([&] { return !CoverShown(); }));
     ASSERT_EQ((*bar)["按钮2"].Text(), "关闭菜单");
     main_->SetTop(40);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "app/MainWindow.h"
 #include "shell/Toolkit.h"
@@ -28,10 +29,12 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
     DeleteObject(b);
 }
 
-// Under Wine without a window manager a window of the backdrop taking the focus (a button
-// pressed, the backdrop activated) brings the backdrop over the top-most main window on the
-// screen, though not in the system's order of windows: putting the main window on top once
-// more puts the screen right again. Only the backdrop asks for this, and only while it exists.
+// Under Wine without a window manager a window of the backdrop taking the focus or the
+// activation brings the backdrop over the top-most main window on the screen, though not in the
+// system's order of windows. So the backdrop is neither activated nor focused by the pointer,
+// and should it get the focus all the same (from the keyboard, or when it is first shown), the
+// main window is put on top once more, which puts the screen right again. Only the backdrop
+// asks for this, and only while it exists.
 void RaiseMainWindowAgain() {
     Form* main = MainForm();
     if (!main) return;
@@ -48,6 +51,8 @@ LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR i
             Fill(reinterpret_cast<HDC>(wp), r, kCinemaBackdropColour);
             return 1;
         }
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
         case WM_ACTIVATE:
             if (LOWORD(wp) != WA_INACTIVE) PostMessageW(w, kRaiseMainWindow, 0, 0);
             break;
@@ -63,10 +68,46 @@ LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR i
     return DefSubclassProc(w, msg, wp, lp);
 }
 
-// The backdrop's buttons: the main window goes on top again once a button has the focus.
+bool PointerInside(HWND w, LPARAM position) {
+    RECT r{};
+    GetClientRect(w, &r);
+    const POINT p{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    return PtInRect(&r, p) != FALSE;
+}
+
+// The backdrop's buttons, pressed without taking the focus: the pushed look while the pointer
+// stays on the button and the click on release are the button's own.
 LRESULT CALLBACK BackdropButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
-    if (msg == WM_SETFOCUS) PostMessageW(GetParent(w), kRaiseMainWindow, 0, 0);
-    if (msg == WM_NCDESTROY) RemoveWindowSubclass(w, BackdropButtonProc, id);
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetCapture(w);
+            SendMessageW(w, BM_SETSTATE, TRUE, 0);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == w) SendMessageW(w, BM_SETSTATE, PointerInside(w, lp), 0);
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == w) {
+                const bool inside = PointerInside(w, lp);
+                ReleaseCapture();
+                if (inside)
+                    SendMessageW(GetParent(w), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(w));
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            SendMessageW(w, BM_SETSTATE, FALSE, 0);
+            break;
+        case WM_SETFOCUS:
+            PostMessageW(GetParent(w), kRaiseMainWindow, 0, 0);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(w, BackdropButtonProc, id);
+            break;
+        default:
+            break;
+    }
     return DefSubclassProc(w, msg, wp, lp);
 }
 

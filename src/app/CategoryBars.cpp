@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/CinemaMode.h"
 #include "app/MainWindow.h"
 #include "app/MiniWindow.h"
 #include "app/Program.h"
@@ -129,10 +130,7 @@ void __stdcall OnCategoryBar2Click(int index) {
                 PlayInPlayerPane("/av/av.swf");
             }
             break;
-        case 3:
-            // Cinema mode: its bar arrives with the settings window's issue of work; until the
-            // window exists the button does nothing.
-            break;
+        case 3: EnterCinemaMode(); break;
         case 4:
             if (Form* w = MainForm()) {
                 LoadForm(MiniWindow::kFormName);

@@ -4,6 +4,7 @@
 
 #include "app/AppSessionHooks.h"
 #include "app/CategoryBars.h"
+#include "app/CinemaMode.h"
 #include "app/MiniWindow.h"
 #include "app/SettingsWindow.h"
 #include "service/ServiceSession.h"
@@ -89,6 +90,7 @@ void RegisterAppForms() {
     RegisterForm(MainWindow::kFormName, [] { return std::make_unique<MainWindow>(); });
     RegisterForm(MiniWindow::kFormName, [] { return std::make_unique<MiniWindow>(); });
     RegisterForm(SettingsWindow::kFormName, [] { return std::make_unique<SettingsWindow>(); });
+    RegisterForm(CinemaBar::kFormName, [] { return std::make_unique<CinemaBar>(); });
 }
 
 }  // namespace jc

@@ -410,11 +410,37 @@ bool Form::AlwaysOnTop() const {
     });
 }
 
+namespace {
+constexpr UINT kZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+bool IsTopMost(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+BOOL CALLBACK CollectOwned(HWND w, LPARAM lp) {
+    auto* owned = reinterpret_cast<std::vector<HWND>*>(lp);
+    if (GetWindow(w, GW_OWNER) == owned->front()) owned->push_back(w);
+    return TRUE;
+}
+}  // namespace
+
 void Form::SetAlwaysOnTop(bool v) {
     Toolkit::RunOnUi([&] {
-        if (impl_->hwnd)
-            SetWindowPos(impl_->hwnd, v ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        HWND h = impl_->hwnd;
+        if (!h) return;
+        SetWindowPos(h, v ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kZOrderOnly);
+        if (!v || IsTopMost(h)) return;
+        // Wine puts a window that owns top-most popups (its balloon tips, the bars' tooltips)
+        // just below them, and then makes it top-most only when another top-most window follows
+        // them: with none, the window stays as it was. Without owned popups it goes to the top;
+        // they are owned again afterwards and put back above it.
+        std::vector<HWND> owned{h};
+        EnumWindows(CollectOwned, reinterpret_cast<LPARAM>(&owned));
+        owned.erase(owned.begin());
+        for (HWND w : owned) SetWindowLongPtrW(w, GWLP_HWNDPARENT, 0);
+        SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
+        for (HWND w : owned) {
+            SetWindowLongPtrW(w, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(h));
+            if (IsTopMost(w)) SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CategoryBars.h"
+#include "app/CinemaMode.h"
 #include "app/MainWindow.h"
 #include "app/MiniWindow.h"
 #include "app/Program.h"
@@ -100,7 +101,8 @@ TEST_F(CategoryBarsInProcess, ASecondAndThirdSetUpKeepOneSubclassFiveButtonsAndO
     EXPECT_TRUE(main_->Visible());
 
     // With such a flag the second button acts as for "否", and the buttons after it keep their
-    // own actions: "影院模式" opens no box and "隐藏窗口" hides the main window.
+    // own actions: "影院模式" opens no box but the cinema backdrop, and "隐藏窗口" hides the
+    // main window.
     OnCategoryBar2Click(2);
     ASSERT_EQ(seam.Boxes().size(), 1u);
     EXPECT_EQ(seam.Boxes()[0].text, "此类节目未开播 如需观看 请联系客服");
@@ -109,6 +111,7 @@ TEST_F(CategoryBarsInProcess, ASecondAndThirdSetUpKeepOneSubclassFiveButtonsAndO
     OnCategoryBar2Click(3);
     EXPECT_EQ(seam.Boxes().size(), 1u);
     EXPECT_TRUE(main_->Visible());
+    EXPECT_NE(FindForm(CinemaBar::kFormName), nullptr);
     OnCategoryBar2Click(4);
     EXPECT_FALSE(main_->Visible());
     EXPECT_NE(FindForm(MiniWindow::kFormName), nullptr);

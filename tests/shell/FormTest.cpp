@@ -282,12 +282,33 @@ TEST_F(FormTest, TimerTicksEveryPeriodAndStopsAtZero) {
 }
 
 TEST_F(FormTest, AlwaysOnTopAndGeometry) {
-    EXPECT_FALSE(form.AlwaysOnTop());
-    form.SetAlwaysOnTop(true);
-    EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_TRUE(form.AlwaysOnTop());
-    form.SetAlwaysOnTop(false);
-    EXPECT_FALSE(form.AlwaysOnTop());
+    // Also once the form owns a tip window (a top-most popup): on and off, twice over.
+    for (bool withTip : {false, true}) {
+        SCOPED_TRACE(withTip ? "with a tip" : "without a tip");
+        if (withTip) {
+            ASSERT_TRUE(form.AttachTip("图片框1", "双击隐藏窗口"));
+        }
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_FALSE(form.AlwaysOnTop());
+            form.SetAlwaysOnTop(true);
+            EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_TRUE(form.AlwaysOnTop());
+            form.SetAlwaysOnTop(false);
+            EXPECT_FALSE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+        }
+        if (withTip) {
+            // The tip still belongs to the form and lies above it.
+            HWND tip = form.TipWindow();
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(GetWindow(tip, GW_OWNER), form.Handle());
+            form.SetAlwaysOnTop(true);
+            bool tipAbove = false;
+            for (HWND w = GetWindow(form.Handle(), GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) tipAbove |= w == tip;
+            EXPECT_TRUE(tipAbove);
+            EXPECT_EQ(GetWindow(tip, GW_OWNER), form.Handle());
+            form.SetAlwaysOnTop(false);
+        }
+    }
     form.SetLeft(70);
     form.SetTop(80);
     RECT r;

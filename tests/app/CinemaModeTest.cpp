@@ -1,0 +1,350 @@
+// Cinema mode in the program's own process, on real windows: the skinned main window with its
+// bars filled, bar 2's "影院模式" and the backdrop's two buttons clicked with the real pointer,
+// and the screen's pixels read back where the backdrop and the cover must show.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CategoryBars.h"
+#include "app/CinemaMode.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "service/ServiceSession.h"
+#include "shell/Deployment.h"
+#include "shell/Form.h"
+#include "shell/Toolkit.h"
+#include "support/Pointer.h"
+#include "support/RecordingSeam.h"
+
+namespace jc {
+namespace {
+
+constexpr char kSettingsForm[] = "SettingsWindow";
+
+// The settings window as far as cinema mode reads it: the "窗口顶置" box, created hidden.
+class SettingsStandIn : public Form {
+public:
+    explicit SettingsStandIn(bool onTop)
+        : Form([onTop] {
+              FormLayout f;
+              f.name = kSettingsForm;
+              f.width = 200, f.height = 100;
+              f.visible = false;
+              f.controls = {{"选择框3", ControlKind::CheckBox, "", 5, 5, 100, 20, "窗口顶置", true, {}, onTop}};
+              return f;
+          }()) {}
+};
+
+RECT RectOf(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+bool IsTopMost(HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+COLORREF ScreenPixel(POINT p) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+// Waits (pumping) until every point shows the colour.
+bool ShowsColour(const std::vector<POINT>& points, COLORREF colour, int timeoutMs = 10000) {
+    return test::PumpUntil([&] {
+        return std::all_of(points.begin(), points.end(), [&](POINT p) { return ScreenPixel(p) == colour; });
+    }, timeoutMs);
+}
+
+// Centre of button index of bar 1 (host at 56,29) or bar 2 (host at 608,29): 68-pixel buttons
+// five pixels apart.
+POINT BarButton(HWND main, int bar, int index) {
+    const RECT r = RectOf(main);
+    return {r.left + (bar == 1 ? 56 : 608) + 73 * (index - 1) + 34, r.top + 29 + 30};
+}
+
+// Every place of the strip that must be covered: the ten buttons and the logo.
+std::vector<POINT> StripPoints(HWND main) {
+    std::vector<POINT> points;
+    for (int bar = 1; bar <= 2; ++bar)
+        for (int i = 1; i <= 5; ++i) points.push_back(BarButton(main, bar, i));
+    const RECT r = RectOf(main);
+    points.push_back({r.left + 480 + 36, r.top + 24 + 32});  // the logo
+    return points;
+}
+
+// Distinct colours around a button's picture: a drawn button shows many, a cover one.
+bool ButtonDrawnAt(POINT c) {
+    std::vector<COLORREF> seen;
+    for (int y = c.y - 24; y < c.y + 8; y += 3)
+        for (int x = c.x - 20; x < c.x + 20; x += 3) {
+            const COLORREF p = ScreenPixel({x, y});
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+        }
+    return seen.size() >= 6;
+}
+
+// The backdrop's buttons lie at the screen's top-left corner (按钮1 over 0..80, 按钮2 over
+// 80..160, 32 high); the main window, centred at the top and on top of them, leaves free what
+// lies left of its edge. Each is pressed in the middle of its free part.
+int MainLeftOnThisScreen() { return (GetSystemMetrics(SM_CXSCREEN) - 1058) / 2; }
+POINT ExitButton() { return {std::min(80, MainLeftOnThisScreen()) / 2, 16}; }
+POINT MenuButton() { return {(80 + std::min(160, MainLeftOnThisScreen())) / 2, 16}; }
+bool ButtonsReachable() { return MainLeftOnThisScreen() >= 90; }
+
+class CinemaModeInProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        deployment_ = Deployment();
+        DeploymentSettings d = deployment_;
+        d.ipLocationHost = "127.0.0.1:1";
+        d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";  // pages fail at once
+        SetDeployment(d);
+        RegisterForm(kSettingsForm, nullptr);
+        StartProgram();
+        main_ = LoadForm(MainWindow::kFormName);
+        ASSERT_NE(main_, nullptr);
+        Program().broadcastOpenFlag = "是";
+        bool done = false;
+        std::thread worker([&] {
+            BuildCategoryBars(*main_);
+            done = true;
+        });
+        test::PumpUntil([&] { return done; }, 60000);
+        worker.join();
+        mainHwnd_ = main_->Handle();
+        cover_ = (*main_)["标签3"].Handle();
+        ASSERT_TRUE(test::PumpUntil([&] {
+            const std::vector<POINT> strip = StripPoints(mainHwnd_);
+            return std::all_of(strip.begin(), strip.end() - 1, ButtonDrawnAt);
+        }, 30000));
+    }
+    void TearDown() override {
+        test::MovePointer({0, 0});
+        SetCinemaScreenSource(nullptr);
+        Toolkit::EndProgram(0);
+        test::PumpUntil([] { return !Program().windowSkin; }, 5000);
+        SetSessionHooks(nullptr);
+        SetDeployment(deployment_);
+        // Whatever the program registers under the settings window's name comes back.
+        RegisterForm(kSettingsForm, nullptr);
+        RegisterAppForms();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    // Clicks "影院模式" with the real pointer and waits for the backdrop.
+    CinemaBar* Enter() {
+        EXPECT_TRUE(test::ClickAt(BarButton(mainHwnd_, 2, 3)));
+        CinemaBar* bar = nullptr;
+        test::PumpUntil([&] {
+            bar = dynamic_cast<CinemaBar*>(FindForm(CinemaBar::kFormName));
+            return bar != nullptr;
+        });
+        return bar;
+    }
+    bool CoverShown() { return IsWindowVisible(cover_) != FALSE; }
+
+    test::RecordingSeam seam_;  // outlives the program's end in TearDown: nothing really exits
+    DeploymentSettings deployment_;
+    Form* main_ = nullptr;
+    HWND mainHwnd_ = nullptr, cover_ = nullptr;
+};
+
+TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTopAndTheStripIsCovered) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    ASSERT_FALSE(IsTopMost(mainHwnd_));
+    ASSERT_FALSE(CoverShown());
+    const std::vector<POINT> strip = StripPoints(mainHwnd_);
+    for (POINT p : strip) EXPECT_NE(WindowFromPoint(p), cover_);
+
+    CinemaBar* bar = Enter();
+    ASSERT_NE(bar, nullptr);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const RECT b = RectOf(bar->Handle());
+    EXPECT_EQ(b.left, 0);
+    EXPECT_EQ(b.top, 0);
+    EXPECT_EQ(b.right, sw);
+    EXPECT_EQ(b.bottom, sh);
+    const RECT m = RectOf(mainHwnd_);
+    EXPECT_EQ(m.top, 0);
+    EXPECT_EQ(m.right - m.left, 1058);
+    EXPECT_EQ(m.left, sw - m.right);  // centred: as much screen on either side
+    EXPECT_TRUE(IsTopMost(mainHwnd_));
+    EXPECT_FALSE(IsTopMost(bar->Handle()));
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_EQ((*bar)["按钮2"].Text(), "打开菜单");
+    EXPECT_TRUE(CoverShown());
+    // No settings window is registered here: loading it gives nothing, and nothing else shows.
+    EXPECT_EQ(FindForm(kSettingsForm), nullptr);
+
+    // Dark wherever the backdrop shows: beside, below and in the corners around the main window.
+    const std::vector<POINT> backdrop = {
+        {5, sh - 5}, {sw - 5, sh - 5}, {m.left / 2, sh / 2}, {(m.right + sw) / 2, 300}, {sw / 2, m.bottom + 20}};
+    EXPECT_TRUE(ShowsColour(backdrop, kCinemaBackdropColour));
+    for (POINT p : backdrop) EXPECT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), bar->Handle());
+    // The strip: the cover's colour over every button and the logo, and the cover under the
+    // pointer there, so that neither the bars nor the logo nor their tips see it.
+    EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
+    for (POINT p : StripPoints(mainHwnd_)) EXPECT_EQ(WindowFromPoint(p), cover_);
+    // The two buttons at the screen's corner are the backdrop's.
+    EXPECT_EQ(WindowFromPoint(ExitButton()), (*bar)["按钮1"].Handle());
+    EXPECT_EQ(WindowFromPoint(MenuButton()), (*bar)["按钮2"].Handle());
+
+    // Hovering over a covered button brings no tip up.
+    const DWORD pid = GetCurrentProcessId();
+    test::MovePointer(BarButton(mainHwnd_, 1, 2));
+    EXPECT_FALSE(test::PumpUntil([&] {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (owner == pid && IsWindowVisible(w) && lstrcmpiW(cls, L"tooltips_class32") == 0) return true;
+        }
+        return false;
+    }, 2000));
+}
+
+// The menu toggle and the way out, with the on-top state taken from the settings window as it
+// is when cinema mode ends; every entry after the first starts covered with a fresh backdrop.
+TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopFromTheSettings) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    const struct Case {
+        const char* name;
+        bool settings;       // a settings window exists (else loading it gives nothing)
+        bool savedOnTop;     // its "窗口顶置" when it is created
+        bool checkedWhileIn; // the viewer checks the box while in cinema mode
+        bool leaveUncovered; // the menu is open when leaving
+        bool onTopAfter;
+    } cases[] = {
+        {"no settings window", false, false, false, false, false},
+        {"窗口顶置 off", true, false, false, true, false},
+        {"窗口顶置 on", true, true, false, false, true},
+        {"窗口顶置 checked during cinema mode", true, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.settings) {
+            const bool on = c.savedOnTop;
+            RegisterForm(kSettingsForm, [on] { return std::make_unique<SettingsStandIn>(on); });
+        }
+        CinemaBar* bar = Enter();
+        ASSERT_NE(bar, nullptr);
+        const HWND barHwnd = bar->Handle();
+        Control& menu = (*bar)["按钮2"];
+        // A fresh backdrop every time: covered, and the button offers to open the menu.
+        EXPECT_EQ(menu.Text(), "打开菜单");
+        EXPECT_TRUE(CoverShown());
+        EXPECT_TRUE(IsTopMost(mainHwnd_));
+        Form* settings = FindForm(kSettingsForm);
+        EXPECT_EQ(settings != nullptr, c.settings);
+        if (settings) {
+            EXPECT_FALSE(settings->Visible());
+        }
+
+        // Open, close and open again: the cover and the caption follow every click.
+        const int clicks = c.leaveUncovered ? 3 : 2;
+        for (int i = 1; i <= clicks; ++i) {
+            SCOPED_TRACE("menu click " + std::to_string(i));
+            const bool uncovered = i % 2 == 1;
+            ASSERT_TRUE(test::ClickAt(MenuButton()));
+            EXPECT_TRUE(test::PumpUntil([&] { return CoverShown() != uncovered; }));
+            EXPECT_EQ(menu.Text(), uncovered ? "关闭菜单" : "打开菜单");
+            const POINT button = BarButton(mainHwnd_, 2, 5);
+            if (uncovered) {
+                EXPECT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(button); }));
+                EXPECT_EQ(WindowFromPoint(button), (*main_)["图片框6"].Handle());
+            } else {
+                EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
+                EXPECT_EQ(WindowFromPoint(button), cover_);
+            }
+        }
+        if (c.checkedWhileIn) (*settings)["选择框3"].SetChecked(true);
+
+        const RECT placed = RectOf(mainHwnd_);
+        ASSERT_TRUE(test::ClickAt(ExitButton()));
+        EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(barHwnd) && !FindForm(CinemaBar::kFormName); }));
+        EXPECT_FALSE(CoverShown());
+        EXPECT_EQ(IsTopMost(mainHwnd_), c.onTopAfter);
+        // The main window stays where cinema mode put it.
+        const RECT now = RectOf(mainHwnd_);
+        EXPECT_EQ(now.left, placed.left);
+        EXPECT_EQ(now.top, placed.top);
+        EXPECT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(BarButton(mainHwnd_, 2, 3)); }));
+
+        DestroyForm(kSettingsForm);
+        RegisterForm(kSettingsForm, nullptr);
+        test::PumpUntil([] { return !FindForm(kSettingsForm); });
+    }
+}
+
+// The placement against screens of other sizes: the backdrop takes the screen's size, and the
+// main window is centred on it, its left edge negative when the screen is narrower.
+CinemaScreen g_screen;
+CinemaScreen TestScreen() { return g_screen; }
+
+TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
+    const struct Case {
+        CinemaScreen screen;
+        int left;
+    } cases[] = {
+        {{800, 900}, -129},
+        {{1024, 768}, -17},
+        {{1059, 800}, 0},
+        {{1180, 900}, 61},
+    };
+    SetCinemaScreenSource(TestScreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width) + " x " + std::to_string(c.screen.height));
+        g_screen = c.screen;
+        main_->SetLeft(50);
+        main_->SetTop(50);
+        EnterCinemaMode();
+        CinemaBar* bar = dynamic_cast<CinemaBar*>(FindForm(CinemaBar::kFormName));
+        ASSERT_NE(bar, nullptr);
+        const RECT m = RectOf(mainHwnd_), b = RectOf(bar->Handle());
+        EXPECT_EQ(m.left, c.left);
+        EXPECT_EQ(m.top, 0);
+        EXPECT_EQ(b.left, 0);
+        EXPECT_EQ(b.top, 0);
+        EXPECT_EQ(b.right, c.screen.width);
+        EXPECT_EQ(b.bottom, c.screen.height);
+        // The backdrop reaches the corner of the screen it was given (below the main window,
+        // which is 751 pixels high), and no further.
+        EXPECT_TRUE(ShowsColour({{3, c.screen.height - 3}, {c.screen.width - 3, c.screen.height - 3}},
+                                kCinemaBackdropColour));
+        EXPECT_NE(GetAncestor(WindowFromPoint({c.screen.width + 3, c.screen.height + 3}), GA_ROOT), bar->Handle());
+        bar->OnExitCinemaMode();
+        ASSERT_TRUE(test::PumpUntil([] { return !FindForm(CinemaBar::kFormName); }));
+    }
+}
+
+// Entered again while the backdrop is there (the strip uncovered, bar 2 reachable): the same
+// backdrop, placed again, and the strip covered with the button reading "打开菜单".
+TEST_F(CinemaModeInProcess, EnteringAgainWhileInCinemaModeCoversTheStripAgain) {
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    CinemaBar* bar = Enter();
+    ASSERT_NE(bar, nullptr);
+    const HWND barHwnd = bar->Handle();
+    ASSERT_TRUE(test::ClickAt(MenuButton()));
+    ASSERT_TRUE(test::PumpUntil([&] { return !CoverShown(); }));
+    ASSERT_EQ((*bar)["按钮2"].Text(), "关闭菜单");
+    main_->SetTop(40);
+    ASSERT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(BarButton(mainHwnd_, 2, 3)); }));
+    EXPECT_EQ(Enter(), bar);
+    EXPECT_EQ(bar->Handle(), barHwnd);
+    EXPECT_TRUE(CoverShown());
+    EXPECT_EQ((*bar)["按钮2"].Text(), "打开菜单");
+    EXPECT_EQ(RectOf(mainHwnd_).top, 0);
+    EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
+}
+
+}  // namespace
+}  // namespace jc

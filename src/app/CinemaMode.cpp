@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "app/MainWindow.h"
 #include "shell/Toolkit.h"
 
@@ -179,8 +181,8 @@ FormLayout CinemaBar::Layout() {
     f.visible = true;
     f.bordered = false;
     f.controls = {
-        {"按钮1", ControlKind::Button, "", 0, 0, 80, 32, "退出影院模式", true},
-        {"按钮2", ControlKind::Button, "", 80, 0, 80, 32, kMenuCovered, true},
+        {"按钮1", ControlKind::Button, "", 0, 0, kButtonWidth, kButtonHeight, "退出影院模式", true},
+        {"按钮2", ControlKind::Button, "", kButtonWidth, 0, kButtonWidth, kButtonHeight, kMenuCovered, true},
     };
     return f;
 }
@@ -206,6 +208,19 @@ void CinemaBar::OnCinemaBarCreated() {
     SetWidth(screen.width);
     SetHeight(screen.height);
     if (main) main->SetTop(0);
+    PlaceButtons(screen, main);
+}
+
+// The buttons sit at the screen's top-left corner. Where the centred main window, kept on top,
+// reaches over that corner (a screen narrower than the window and the buttons' row beside it),
+// they would be hidden and cinema mode could not be left: they go below the main window then,
+// at the left edge, or as far down as the screen allows.
+void CinemaBar::PlaceButtons(const CinemaScreen& screen, Form* main) {
+    int top = 0;
+    if (main && main->Left() < kButtonRowWidth) top = std::min(main->Top() + main->Height(), screen.height - kButtonHeight);
+    if (top < 0) top = 0;
+    (*this)["按钮1"].Move(0, top, kButtonWidth, kButtonHeight);
+    (*this)["按钮2"].Move(kButtonWidth, top, kButtonWidth, kButtonHeight);
 }
 
 void CinemaBar::OnToggleMenu() {

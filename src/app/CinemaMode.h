@@ -1,7 +1,8 @@
 // Cinema mode: a dark backdrop over the whole screen behind the main window, the main window
 // at the top edge of the screen, centred and kept on top, and the strip with the category bars
 // and the logo covered by the main window's label 标签3. Two buttons at the screen's top-left
-// corner, on the backdrop, uncover the strip or leave cinema mode.
+// corner (below the main window where it reaches over that corner), on the backdrop, uncover
+// the strip or leave cinema mode.
 #pragma once
 #include <windows.h>
 
@@ -13,11 +14,21 @@ namespace jc {
 constexpr COLORREF kCinemaBackdropColour = RGB(10, 10, 14);
 constexpr COLORREF kCinemaCoverColour = RGB(28, 28, 34);
 
+// The screen size the backdrop and the main window are placed by. Tests put a screen of
+// another size in; null gives the real screen back.
+struct CinemaScreen {
+    int width = 0, height = 0;
+};
+using CinemaScreenSource = CinemaScreen (*)();
+void SetCinemaScreenSource(CinemaScreenSource source);
+
 class CinemaBar : public Form {
 public:
     static constexpr const char* kFormName = "CinemaBar";
     static constexpr const char* kMenuCovered = "打开菜单";    // the strip is covered
     static constexpr const char* kMenuUncovered = "关闭菜单";  // the strip is uncovered
+    // The two buttons side by side, "退出影院模式" first.
+    static constexpr int kButtonWidth = 80, kButtonHeight = 32, kButtonRowWidth = 2 * kButtonWidth;
 
     CinemaBar();
     static FormLayout Layout();
@@ -29,6 +40,9 @@ public:
     // Stretches this window over the screen at its top-left corner and puts the main window at
     // the screen's top edge, centred (its left edge is negative on a screen narrower than it).
     void OnCinemaBarCreated();
+    // The buttons at the screen's top-left corner, or below the main window where it covers
+    // that corner.
+    void PlaceButtons(const CinemaScreen& screen, Form* main);
     // 按钮2: covers or uncovers the strip; the button's caption carries the state.
     void OnToggleMenu();
     // 按钮1: hides the cover and destroys this window.
@@ -48,12 +62,5 @@ void EnterCinemaMode();
 // so the bars and the logo (and the tips they raise on hover) get no pointer input.
 void ShowCinemaCover(Form& mainWindow, bool show);
 
-// The screen size the backdrop and the main window are placed by. Tests put a screen of
-// another size in; null gives the real screen back.
-struct CinemaScreen {
-    int width = 0, height = 0;
-};
-using CinemaScreenSource = CinemaScreen (*)();
-void SetCinemaScreenSource(CinemaScreenSource source);
 
 }  // namespace jc

@@ -89,13 +89,22 @@ bool ButtonDrawnAt(POINT c) {
     return seen.size() >= 6;
 }
 
-// The backdrop's buttons lie at the screen's top-left corner (按钮1 over 0..80, 按钮2 over
-// 80..160, 32 high); the main window, centred at the top and on top of them, leaves free what
-// lies left of its edge. Each is pressed in the middle of its free part.
-int MainLeftOnThisScreen() { return (GetSystemMetrics(SM_CXSCREEN) - 1058) / 2; }
-POINT ExitButton() { return {std::min(80, MainLeftOnThisScreen()) / 2, 16}; }
-POINT MenuButton() { return {(80 + std::min(160, MainLeftOnThisScreen())) / 2, 16}; }
-bool ButtonsReachable() { return MainLeftOnThisScreen() >= 90; }
+// The backdrop's buttons lie at the screen's top-left corner, or below the main window where
+// that window, centred at the top and on top of them, reaches over the corner. Each is pressed
+// in the middle of the part the main window leaves free.
+POINT FreePointOf(HWND button, HWND main) {
+    const RECT b = RectOf(button), m = RectOf(main);
+    RECT free = b;
+    if (b.top < m.bottom && b.bottom > m.top && b.left < m.right && b.right > m.left) {
+        if (b.bottom > m.bottom)
+            free.top = m.bottom;
+        else if (b.left < m.left)
+            free.right = m.left;
+    }
+    return {(free.left + free.right) / 2, (free.top + free.bottom) / 2};
+}
+// A screen lower than the main window and a button row leaves the buttons no room.
+bool ButtonsReachable() { return GetSystemMetrics(SM_CYSCREEN) >= 751 + 32; }
 
 class CinemaModeInProcess : public ::testing::Test {
 protected:
@@ -158,7 +167,7 @@ protected:
 };
 
 TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTopAndTheStripIsCovered) {
-    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     ASSERT_FALSE(IsTopMost(mainHwnd_));
     ASSERT_FALSE(CoverShown());
     const std::vector<POINT> strip = StripPoints(mainHwnd_);
@@ -193,9 +202,9 @@ TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTop
     // pointer there, so that neither the bars nor the logo nor their tips see it.
     EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
     for (POINT p : StripPoints(mainHwnd_)) EXPECT_EQ(WindowFromPoint(p), cover_);
-    // The two buttons at the screen's corner are the backdrop's.
-    EXPECT_EQ(WindowFromPoint(ExitButton()), (*bar)["按钮1"].Handle());
-    EXPECT_EQ(WindowFromPoint(MenuButton()), (*bar)["按钮2"].Handle());
+    // The two buttons, where the main window leaves them free, are the backdrop's.
+    EXPECT_EQ(WindowFromPoint(FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)), (*bar)["按钮1"].Handle());
+    EXPECT_EQ(WindowFromPoint(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)), (*bar)["按钮2"].Handle());
 
     // Hovering over a covered button brings no tip up.
     const DWORD pid = GetCurrentProcessId();
@@ -215,7 +224,7 @@ TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTop
 // The menu toggle and the way out, with the on-top state taken from the settings window as it
 // is when cinema mode ends; every entry after the first starts covered with a fresh backdrop.
 TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopFromTheSettings) {
-    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     const struct Case {
         const char* name;
         bool settings;       // a settings window exists (else loading it gives nothing)
@@ -254,7 +263,7 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         for (int i = 1; i <= clicks; ++i) {
             SCOPED_TRACE("menu click " + std::to_string(i));
             const bool uncovered = i % 2 == 1;
-            ASSERT_TRUE(test::ClickAt(MenuButton()));
+            ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
             EXPECT_TRUE(test::PumpUntil([&] { return CoverShown() != uncovered; }));
             EXPECT_EQ(menu.Text(), uncovered ? "关闭菜单" : "打开菜单");
             const POINT button = BarButton(mainHwnd_, 2, 5);
@@ -269,7 +278,7 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         if (c.checkedWhileIn) (*settings)["选择框3"].SetChecked(true);
 
         const RECT placed = RectOf(mainHwnd_);
-        ASSERT_TRUE(test::ClickAt(ExitButton()));
+        ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)));
         EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(barHwnd) && !FindForm(CinemaBar::kFormName); }));
         EXPECT_FALSE(CoverShown());
         EXPECT_EQ(IsTopMost(mainHwnd_), c.onTopAfter);
@@ -286,7 +295,8 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
 }
 
 // The placement against screens of other sizes: the backdrop takes the screen's size, and the
-// main window is centred on it, its left edge negative when the screen is narrower.
+// main window is centred on it, its left edge negative when the screen is narrower, and the
+// backdrop's buttons stay where the main window leaves them free.
 CinemaScreen g_screen;
 CinemaScreen TestScreen() { return g_screen; }
 
@@ -294,11 +304,14 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
     const struct Case {
         CinemaScreen screen;
         int left;
+        int buttonsTop;
     } cases[] = {
-        {{800, 900}, -129},
-        {{1024, 768}, -17},
-        {{1059, 800}, 0},
-        {{1180, 900}, 61},
+        {{800, 900}, -129, 751},
+        {{1024, 768}, -17, 736},  // as low as the screen allows: partly below the main window
+        {{1059, 800}, 0, 751},
+        {{1180, 900}, 61, 751},
+        {{1280, 900}, 111, 751},  // the window reaches over the menu button
+        {{1380, 900}, 161, 0},    // the corner is free
     };
     SetCinemaScreenSource(TestScreen);
     for (const Case& c : cases) {
@@ -316,11 +329,21 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
         EXPECT_EQ(b.top, 0);
         EXPECT_EQ(b.right, c.screen.width);
         EXPECT_EQ(b.bottom, c.screen.height);
-        // The backdrop reaches the corner of the screen it was given (below the main window,
-        // which is 751 pixels high), and no further.
-        EXPECT_TRUE(ShowsColour({{3, c.screen.height - 3}, {c.screen.width - 3, c.screen.height - 3}},
+        // The backdrop reaches the bottom corners of the screen it was given (below the main
+        // window, which is 751 pixels high, right of the buttons), and no further. A given screen
+        // wider than the real one is checked as far as the real one goes.
+        const int right = std::min(c.screen.width, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_TRUE(ShowsColour({{CinemaBar::kButtonRowWidth + 3, c.screen.height - 3}, {right - 3, c.screen.height - 3}},
                                 kCinemaBackdropColour));
-        EXPECT_NE(GetAncestor(WindowFromPoint({c.screen.width + 3, c.screen.height + 3}), GA_ROOT), bar->Handle());
+        if (c.screen.width + 3 < GetSystemMetrics(SM_CXSCREEN))
+            EXPECT_NE(GetAncestor(WindowFromPoint({c.screen.width + 3, c.screen.height + 3}), GA_ROOT), bar->Handle());
+        // Both buttons stay within reach of the pointer, whatever the main window covers.
+        for (const char* name : {"按钮1", "按钮2"}) {
+            SCOPED_TRACE(name);
+            const HWND button = (*bar)[name].Handle();
+            EXPECT_EQ(RectOf(button).top, c.buttonsTop);
+            EXPECT_EQ(WindowFromPoint(FreePointOf(button, mainHwnd_)), button);
+        }
         bar->OnExitCinemaMode();
         ASSERT_TRUE(test::PumpUntil([] { return !FindForm(CinemaBar::kFormName); }));
     }
@@ -329,11 +352,11 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
 // Entered again while the backdrop is there (the strip uncovered, bar 2 reachable): the same
 // backdrop, placed again, and the strip covered with the button reading "打开菜单".
 TEST_F(CinemaModeInProcess, EnteringAgainWhileInCinemaModeCoversTheStripAgain) {
-    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     CinemaBar* bar = Enter();
     ASSERT_NE(bar, nullptr);
     const HWND barHwnd = bar->Handle();
-    ASSERT_TRUE(test::ClickAt(MenuButton()));
+    ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
     ASSERT_TRUE(test::PumpUntil([&] { return !CoverShown(); }));
     ASSERT_EQ((*bar)["按钮2"].Text(), "关闭菜单");
     main_->SetTop(40);

@@ -80,13 +80,22 @@ bool AllButtonsDrawn(HWND main) {
     return std::all_of(strip.begin(), strip.end() - 1, ButtonDrawnAt);
 }
 
-// The backdrop's buttons lie at the screen's top-left corner (按钮1 over 0..80, 按钮2 over
-// 80..160, 32 high); the main window, centred at the top and on top of them, leaves free what
-// lies left of its edge. Each is pressed in the middle of its free part.
-int MainLeftOnThisScreen() { return (GetSystemMetrics(SM_CXSCREEN) - 1058) / 2; }
-POINT ExitButton() { return {std::min(80, MainLeftOnThisScreen()) / 2, 16}; }
-POINT MenuButton() { return {(80 + std::min(160, MainLeftOnThisScreen())) / 2, 16}; }
-bool ButtonsReachable() { return MainLeftOnThisScreen() >= 90; }
+// The backdrop's buttons lie at the screen's top-left corner, or below the main window where
+// that window, centred at the top and on top of them, reaches over the corner. Each is pressed
+// in the middle of the part the main window leaves free.
+POINT FreePointOf(HWND button, HWND main) {
+    const RECT b = RectOf(button), m = RectOf(main);
+    RECT free = b;
+    if (b.top < m.bottom && b.bottom > m.top && b.left < m.right && b.right > m.left) {
+        if (b.bottom > m.bottom)
+            free.top = m.bottom;
+        else if (b.left < m.left)
+            free.right = m.left;
+    }
+    return {(free.left + free.right) / 2, (free.top + free.bottom) / 2};
+}
+// A screen lower than the main window and a button row leaves the buttons no room.
+bool ButtonsReachable() { return GetSystemMetrics(SM_CYSCREEN) >= 751 + 32; }
 
 std::wstring TextOf(HWND w) {
     wchar_t text[128] = {};
@@ -176,7 +185,7 @@ protected:
 };
 
 TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
-    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this narrow the main window covers the backdrop's buttons";
+    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     ClientRun run;
     ASSERT_TRUE(run.Start(settings_));
     HWND main = nullptr;
@@ -204,8 +213,9 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         // A fresh backdrop each time: the strip covered, the menu button offering to open it.
         HWND menu = ChildWithText(backdrop, L"打开菜单");
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(WindowFromPoint(MenuButton()), menu);
-        EXPECT_EQ(WindowFromPoint(ExitButton()), ChildWithText(backdrop, L"退出影院模式"));
+        EXPECT_EQ(WindowFromPoint(FreePointOf(menu, main)), menu);
+        const HWND leave = ChildWithText(backdrop, L"退出影院模式");
+        EXPECT_EQ(WindowFromPoint(FreePointOf(leave, main)), leave);
         ExpectCovered(main);
         // Dark wherever the backdrop shows around the main window.
         const std::vector<POINT> around = {
@@ -222,7 +232,7 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         for (int i = 1; i <= clicks; ++i) {
             SCOPED_TRACE("menu click " + std::to_string(i));
             const bool uncovered = i % 2 == 1;
-            ASSERT_TRUE(test::ClickAt(MenuButton()));
+            ASSERT_TRUE(test::ClickAt(FreePointOf(menu, main)));
             EXPECT_TRUE(test::PumpUntil([&] { return TextOf(menu) == (uncovered ? L"关闭菜单" : L"打开菜单"); },
                                         10000));
             if (uncovered)
@@ -231,7 +241,7 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
                 ExpectCovered(main);
         }
 
-        ASSERT_TRUE(test::ClickAt(ExitButton()));
+        ASSERT_TRUE(test::ClickAt(FreePointOf(leave, main)));
         EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(backdrop); }, 10000));
         EXPECT_EQ(Backdrop(run), nullptr);
         // No settings window on record says "窗口顶置": not on top any more, and the strip is

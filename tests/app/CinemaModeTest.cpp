@@ -13,31 +13,27 @@
 #include "app/CinemaMode.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "app/SettingsWindow.h"
 #include "service/ServiceSession.h"
+#include "settings/SettingsFiles.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "win/Gbk.h"
 
 namespace jc {
 namespace {
 
 constexpr char kSettingsForm[] = "SettingsWindow";
 
-// The settings window as far as cinema mode reads it: the "窗口顶置" box, created hidden.
-class SettingsStandIn : public Form {
-public:
-    explicit SettingsStandIn(bool onTop)
-        : Form([onTop] {
-              FormLayout f;
-              f.name = kSettingsForm;
-              f.width = 200, f.height = 100;
-              f.visible = false;
-              f.controls = {{"选择框3", ControlKind::CheckBox, "", 5, 5, 100, 20, "窗口顶置", true, {}, onTop}};
-              return f;
-          }()) {}
-};
+// A settings file of its own for each test, in the temporary folder.
+std::string TemporarySettingsFile() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    return Gbk(std::wstring(base) + L"jc-cinema-" + std::to_wstring(GetCurrentProcessId()) + L".ini");
+}
 
 RECT RectOf(HWND w) {
     RECT r{};
@@ -113,6 +109,10 @@ protected:
         DeploymentSettings d = deployment_;
         d.ipLocationHost = "127.0.0.1:1";
         d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";  // pages fail at once
+        // The real settings window reads its "窗口顶置" from a file of this test's own.
+        d.settingsFile1 = TemporarySettingsFile();
+        d.settingsFile2 = d.settingsFile1 + ".skin";
+        DeleteFileW(Wide(d.settingsFile1).c_str());
         SetDeployment(d);
         RegisterForm(kSettingsForm, nullptr);
         StartProgram();
@@ -139,6 +139,7 @@ protected:
         Toolkit::EndProgram(0);
         test::PumpUntil([] { return !Program().windowSkin; }, 5000);
         SetSessionHooks(nullptr);
+        DeleteFileW(Wide(Deployment().settingsFile1).c_str());
         SetDeployment(deployment_);
         // Whatever the program registers under the settings window's name comes back.
         RegisterForm(kSettingsForm, nullptr);
@@ -241,8 +242,9 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.settings) {
-            const bool on = c.savedOnTop;
-            RegisterForm(kSettingsForm, [on] { return std::make_unique<SettingsStandIn>(on); });
+            // The program's own settings window, with "窗口顶置" as saved before.
+            ASSERT_TRUE(WriteSettingsFile(Deployment().settingsFile1, c.savedOnTop ? "最全1顶置" : "最全0顶置"));
+            RegisterForm(kSettingsForm, [] { return std::make_unique<SettingsWindow>(); });
         }
         CinemaBar* bar = Enter();
         ASSERT_NE(bar, nullptr);

@@ -21,6 +21,7 @@
 #include "shell/Toolkit.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "support/ScreenProbe.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -35,70 +36,9 @@ std::string TemporarySettingsFile() {
     return Gbk(std::wstring(base) + L"jc-cinema-" + std::to_wstring(GetCurrentProcessId()) + L".ini");
 }
 
-RECT RectOf(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return r;
-}
-
-bool IsTopMost(HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
-COLORREF ScreenPixel(POINT p) {
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return c;
-}
-
-// Waits (pumping) until every point shows the colour.
-bool ShowsColour(const std::vector<POINT>& points, COLORREF colour, int timeoutMs = 10000) {
-    return test::PumpUntil([&] {
-        return std::all_of(points.begin(), points.end(), [&](POINT p) { return ScreenPixel(p) == colour; });
-    }, timeoutMs);
-}
-
-// Centre of button index of bar 1 (host at 56,29) or bar 2 (host at 608,29): 68-pixel buttons
-// five pixels apart.
-POINT BarButton(HWND main, int bar, int index) {
-    const RECT r = RectOf(main);
-    return {r.left + (bar == 1 ? 56 : 608) + 73 * (index - 1) + 34, r.top + 29 + 30};
-}
-
-// Every place of the strip that must be covered: the ten buttons and the logo.
-std::vector<POINT> StripPoints(HWND main) {
-    std::vector<POINT> points;
-    for (int bar = 1; bar <= 2; ++bar)
-        for (int i = 1; i <= 5; ++i) points.push_back(BarButton(main, bar, i));
-    const RECT r = RectOf(main);
-    points.push_back({r.left + 480 + 36, r.top + 24 + 32});  // the logo
-    return points;
-}
-
-// Distinct colours around a button's picture: a drawn button shows many, a cover one.
-bool ButtonDrawnAt(POINT c) {
-    std::vector<COLORREF> seen;
-    for (int y = c.y - 24; y < c.y + 8; y += 3)
-        for (int x = c.x - 20; x < c.x + 20; x += 3) {
-            const COLORREF p = ScreenPixel({x, y});
-            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
-        }
-    return seen.size() >= 6;
-}
-
 // The backdrop's buttons lie at the screen's top-left corner, or below the main window where
-// that window, centred at the top and on top of them, reaches over the corner. Each is pressed
-// in the middle of the part the main window leaves free.
-POINT FreePointOf(HWND button, HWND main) {
-    const RECT b = RectOf(button), m = RectOf(main);
-    RECT free = b;
-    if (b.top < m.bottom && b.bottom > m.top && b.left < m.right && b.right > m.left) {
-        if (b.bottom > m.bottom)
-            free.top = m.bottom;
-        else if (b.left < m.left)
-            free.right = m.left;
-    }
-    return {(free.left + free.right) / 2, (free.top + free.bottom) / 2};
-}
+// that window, centred at the top and on top of them, reaches over the corner: each is pressed
+// in the middle of the part the main window leaves free (test::FreePointOf).
 // A screen lower than the main window and a button row leaves the buttons no room.
 bool ButtonsReachable() { return GetSystemMetrics(SM_CYSCREEN) >= 751 + 32; }
 
@@ -129,8 +69,8 @@ protected:
         mainHwnd_ = main_->Handle();
         cover_ = (*main_)["标签3"].Handle();
         ASSERT_TRUE(test::PumpUntil([&] {
-            const std::vector<POINT> strip = StripPoints(mainHwnd_);
-            return std::all_of(strip.begin(), strip.end() - 1, ButtonDrawnAt);
+            const std::vector<POINT> strip = test::StripPoints(mainHwnd_);
+            return std::all_of(strip.begin(), strip.end() - 1, test::PictureDrawnAt);
         }, 30000));
     }
     void TearDown() override {
@@ -151,7 +91,7 @@ protected:
 
     // Clicks "影院模式" with the real pointer and waits for the backdrop.
     CinemaBar* Enter() {
-        EXPECT_TRUE(test::ClickAt(BarButton(mainHwnd_, 2, 3)));
+        EXPECT_TRUE(test::ClickAt(test::CategoryButtonCentre(mainHwnd_, 2, 3)));
         CinemaBar* bar = nullptr;
         test::PumpUntil([&] {
             bar = dynamic_cast<CinemaBar*>(FindForm(CinemaBar::kFormName));
@@ -169,25 +109,25 @@ protected:
 
 TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTopAndTheStripIsCovered) {
     if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
-    ASSERT_FALSE(IsTopMost(mainHwnd_));
+    ASSERT_FALSE(test::IsTopMost(mainHwnd_));
     ASSERT_FALSE(CoverShown());
-    const std::vector<POINT> strip = StripPoints(mainHwnd_);
+    const std::vector<POINT> strip = test::StripPoints(mainHwnd_);
     for (POINT p : strip) EXPECT_NE(WindowFromPoint(p), cover_);
 
     CinemaBar* bar = Enter();
     ASSERT_NE(bar, nullptr);
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const RECT b = RectOf(bar->Handle());
+    const RECT b = test::WindowRectOf(bar->Handle());
     EXPECT_EQ(b.left, 0);
     EXPECT_EQ(b.top, 0);
     EXPECT_EQ(b.right, sw);
     EXPECT_EQ(b.bottom, sh);
-    const RECT m = RectOf(mainHwnd_);
+    const RECT m = test::WindowRectOf(mainHwnd_);
     EXPECT_EQ(m.top, 0);
     EXPECT_EQ(m.right - m.left, 1058);
     EXPECT_EQ(m.left, sw - m.right);  // centred: as much screen on either side
-    EXPECT_TRUE(IsTopMost(mainHwnd_));
-    EXPECT_FALSE(IsTopMost(bar->Handle()));
+    EXPECT_TRUE(test::IsTopMost(mainHwnd_));
+    EXPECT_FALSE(test::IsTopMost(bar->Handle()));
     EXPECT_TRUE(bar->Visible());
     EXPECT_EQ((*bar)["按钮2"].Text(), "打开菜单");
     EXPECT_TRUE(CoverShown());
@@ -197,19 +137,19 @@ TEST_F(CinemaModeInProcess, TheBackdropFillsTheScreenBehindTheMainWindowAtTheTop
     // Dark wherever the backdrop shows: beside, below and in the corners around the main window.
     const std::vector<POINT> backdrop = {
         {5, sh - 5}, {sw - 5, sh - 5}, {m.left / 2, sh / 2}, {(m.right + sw) / 2, 300}, {sw / 2, m.bottom + 20}};
-    EXPECT_TRUE(ShowsColour(backdrop, kCinemaBackdropColour));
+    EXPECT_TRUE(test::ShowsColour(backdrop, kCinemaBackdropColour));
     for (POINT p : backdrop) EXPECT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), bar->Handle());
     // The strip: the cover's colour over every button and the logo, and the cover under the
     // pointer there, so that neither the bars nor the logo nor their tips see it.
-    EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
-    for (POINT p : StripPoints(mainHwnd_)) EXPECT_EQ(WindowFromPoint(p), cover_);
+    EXPECT_TRUE(test::ShowsColour(test::StripPoints(mainHwnd_), kCinemaCoverColour));
+    for (POINT p : test::StripPoints(mainHwnd_)) EXPECT_EQ(WindowFromPoint(p), cover_);
     // The two buttons, where the main window leaves them free, are the backdrop's.
-    EXPECT_EQ(WindowFromPoint(FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)), (*bar)["按钮1"].Handle());
-    EXPECT_EQ(WindowFromPoint(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)), (*bar)["按钮2"].Handle());
+    EXPECT_EQ(WindowFromPoint(test::FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)), (*bar)["按钮1"].Handle());
+    EXPECT_EQ(WindowFromPoint(test::FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)), (*bar)["按钮2"].Handle());
 
     // Hovering over a covered button brings no tip up.
     const DWORD pid = GetCurrentProcessId();
-    test::MovePointer(BarButton(mainHwnd_, 1, 2));
+    test::MovePointer(test::CategoryButtonCentre(mainHwnd_, 1, 2));
     EXPECT_FALSE(test::PumpUntil([&] {
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
             DWORD owner = 0;
@@ -253,7 +193,7 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         // A fresh backdrop every time: covered, and the button offers to open the menu.
         EXPECT_EQ(menu.Text(), "打开菜单");
         EXPECT_TRUE(CoverShown());
-        EXPECT_TRUE(IsTopMost(mainHwnd_));
+        EXPECT_TRUE(test::IsTopMost(mainHwnd_));
         Form* settings = FindForm(kSettingsForm);
         EXPECT_EQ(settings != nullptr, c.settings);
         if (settings) {
@@ -265,30 +205,30 @@ TEST_F(CinemaModeInProcess, TheMenuButtonTogglesTheCoverAndLeavingRestoresOnTopF
         for (int i = 1; i <= clicks; ++i) {
             SCOPED_TRACE("menu click " + std::to_string(i));
             const bool uncovered = i % 2 == 1;
-            ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
+            ASSERT_TRUE(test::ClickAt(test::FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
             EXPECT_TRUE(test::PumpUntil([&] { return CoverShown() != uncovered; }));
             EXPECT_EQ(menu.Text(), uncovered ? "关闭菜单" : "打开菜单");
-            const POINT button = BarButton(mainHwnd_, 2, 5);
+            const POINT button = test::CategoryButtonCentre(mainHwnd_, 2, 5);
             if (uncovered) {
-                EXPECT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(button); }));
+                EXPECT_TRUE(test::PumpUntil([&] { return test::PictureDrawnAt(button); }));
                 EXPECT_EQ(WindowFromPoint(button), (*main_)["图片框6"].Handle());
             } else {
-                EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
+                EXPECT_TRUE(test::ShowsColour(test::StripPoints(mainHwnd_), kCinemaCoverColour));
                 EXPECT_EQ(WindowFromPoint(button), cover_);
             }
         }
         if (c.checkedWhileIn) (*settings)["选择框3"].SetChecked(true);
 
-        const RECT placed = RectOf(mainHwnd_);
-        ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)));
+        const RECT placed = test::WindowRectOf(mainHwnd_);
+        ASSERT_TRUE(test::ClickAt(test::FreePointOf((*bar)["按钮1"].Handle(), mainHwnd_)));
         EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(barHwnd) && !FindForm(CinemaBar::kFormName); }));
         EXPECT_FALSE(CoverShown());
-        EXPECT_EQ(IsTopMost(mainHwnd_), c.onTopAfter);
+        EXPECT_EQ(test::IsTopMost(mainHwnd_), c.onTopAfter);
         // The main window stays where cinema mode put it.
-        const RECT now = RectOf(mainHwnd_);
+        const RECT now = test::WindowRectOf(mainHwnd_);
         EXPECT_EQ(now.left, placed.left);
         EXPECT_EQ(now.top, placed.top);
-        EXPECT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(BarButton(mainHwnd_, 2, 3)); }));
+        EXPECT_TRUE(test::PumpUntil([&] { return test::PictureDrawnAt(test::CategoryButtonCentre(mainHwnd_, 2, 3)); }));
 
         DestroyForm(kSettingsForm);
         RegisterForm(kSettingsForm, nullptr);
@@ -324,7 +264,7 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
         EnterCinemaMode();
         CinemaBar* bar = dynamic_cast<CinemaBar*>(FindForm(CinemaBar::kFormName));
         ASSERT_NE(bar, nullptr);
-        const RECT m = RectOf(mainHwnd_), b = RectOf(bar->Handle());
+        const RECT m = test::WindowRectOf(mainHwnd_), b = test::WindowRectOf(bar->Handle());
         EXPECT_EQ(m.left, c.left);
         EXPECT_EQ(m.top, 0);
         EXPECT_EQ(b.left, 0);
@@ -335,7 +275,7 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
         // window, which is 751 pixels high, right of the buttons), and no further. A given screen
         // wider than the real one is checked as far as the real one goes.
         const int right = std::min(c.screen.width, GetSystemMetrics(SM_CXSCREEN));
-        EXPECT_TRUE(ShowsColour({{CinemaBar::kButtonRowWidth + 3, c.screen.height - 3}, {right - 3, c.screen.height - 3}},
+        EXPECT_TRUE(test::ShowsColour({{CinemaBar::kButtonRowWidth + 3, c.screen.height - 3}, {right - 3, c.screen.height - 3}},
                                 kCinemaBackdropColour));
         if (c.screen.width + 3 < GetSystemMetrics(SM_CXSCREEN))
             EXPECT_NE(GetAncestor(WindowFromPoint({c.screen.width + 3, c.screen.height + 3}), GA_ROOT), bar->Handle());
@@ -343,8 +283,8 @@ TEST_F(CinemaModeInProcess, OnANarrowerScreenTheMainWindowsLeftEdgeIsNegative) {
         for (const char* name : {"按钮1", "按钮2"}) {
             SCOPED_TRACE(name);
             const HWND button = (*bar)[name].Handle();
-            EXPECT_EQ(RectOf(button).top, c.buttonsTop);
-            EXPECT_EQ(WindowFromPoint(FreePointOf(button, mainHwnd_)), button);
+            EXPECT_EQ(test::WindowRectOf(button).top, c.buttonsTop);
+            EXPECT_EQ(WindowFromPoint(test::FreePointOf(button, mainHwnd_)), button);
         }
         bar->OnExitCinemaMode();
         ASSERT_TRUE(test::PumpUntil([] { return !FindForm(CinemaBar::kFormName); }));
@@ -358,17 +298,17 @@ TEST_F(CinemaModeInProcess, EnteringAgainWhileInCinemaModeCoversTheStripAgain) {
     CinemaBar* bar = Enter();
     ASSERT_NE(bar, nullptr);
     const HWND barHwnd = bar->Handle();
-    ASSERT_TRUE(test::ClickAt(FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
+    ASSERT_TRUE(test::ClickAt(test::FreePointOf((*bar)["按钮2"].Handle(), mainHwnd_)));
     ASSERT_TRUE(test::PumpUntil([&] { return !CoverShown(); }));
     ASSERT_EQ((*bar)["按钮2"].Text(), "关闭菜单");
     main_->SetTop(40);
-    ASSERT_TRUE(test::PumpUntil([&] { return ButtonDrawnAt(BarButton(mainHwnd_, 2, 3)); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return test::PictureDrawnAt(test::CategoryButtonCentre(mainHwnd_, 2, 3)); }));
     EXPECT_EQ(Enter(), bar);
     EXPECT_EQ(bar->Handle(), barHwnd);
     EXPECT_TRUE(CoverShown());
     EXPECT_EQ((*bar)["按钮2"].Text(), "打开菜单");
-    EXPECT_EQ(RectOf(mainHwnd_).top, 0);
-    EXPECT_TRUE(ShowsColour(StripPoints(mainHwnd_), kCinemaCoverColour));
+    EXPECT_EQ(test::WindowRectOf(mainHwnd_).top, 0);
+    EXPECT_TRUE(test::ShowsColour(test::StripPoints(mainHwnd_), kCinemaCoverColour));
 }
 
 }  // namespace

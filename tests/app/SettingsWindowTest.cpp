@@ -27,6 +27,7 @@
 #include "skin/WindowSkin.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "support/ScreenProbe.h"
 #include "support/Screenshot.h"
 #include "win/Gbk.h"
 
@@ -178,7 +179,7 @@ std::thread AnswerFileDialog(DWORD uiThread, std::string file, std::atomic<bool>
     });
 }
 
-bool IsTopMost(HWND w) { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+using test::IsTopMost;
 
 POINT ScreenCentre(HWND w) {
     RECT r{};

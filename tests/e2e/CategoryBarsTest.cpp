@@ -13,6 +13,7 @@
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
+#include "support/ScreenProbe.h"
 
 namespace jc {
 namespace {
@@ -59,40 +60,14 @@ protected:
         if (main) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         // The bars are filled after the live page is asked for: wait until every button shows
         // its picture, or a click could land on a bar not yet there.
-        EXPECT_TRUE(main && test::PumpUntil([&] { return AllButtonsDrawn(main); }, 30000));
+        EXPECT_TRUE(main && test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 30000));
         return main;
-    }
-    // Distinct colours in the picture area of each of the ten buttons on the screen.
-    static bool AllButtonsDrawn(HWND main) {
-        HDC screen = GetDC(nullptr);
-        bool all = true;
-        for (int bar = 1; bar <= 2 && all; ++bar)
-            for (int i = 1; i <= 5 && all; ++i) {
-                const POINT c = ButtonOnScreen(main, bar, i);
-                std::vector<COLORREF> seen;
-                for (int y = c.y - 24; y < c.y + 8; y += 3)
-                    for (int x = c.x - 20; x < c.x + 20; x += 3) {
-                        const COLORREF p = GetPixel(screen, x, y);
-                        if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
-                    }
-                all = seen.size() >= 6;  // a plain host shows one
-            }
-        ReleaseDC(nullptr, screen);
-        return all;
-    }
-    // The centre of button index of bar 1 (host at 56,29) or bar 2 (host at 608,29): 68-pixel
-    // buttons five pixels apart.
-    static POINT ButtonOnScreen(HWND main, int bar, int index) {
-        RECT r{};
-        GetWindowRect(main, &r);
-        const int hostLeft = bar == 1 ? 56 : 608;
-        return {r.left + hostLeft + 73 * (index - 1) + 34, r.top + 29 + 30};
     }
     // Clicks a button and waits for count more page requests; returns them (sorted: two panes
     // load at once and may ask in either order).
     std::vector<std::string> Click(HWND main, int bar, int index, size_t count) {
         const size_t before = PageRequests(ref_.HttpLog()).size();
-        EXPECT_TRUE(test::ClickAt(ButtonOnScreen(main, bar, index)));
+        EXPECT_TRUE(test::ClickAt(test::CategoryButtonCentre(main, bar, index)));
         std::vector<std::string> now;
         test::PumpUntil([&] {
             now = PageRequests(ref_.HttpLog());

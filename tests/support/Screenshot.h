@@ -9,5 +9,7 @@ namespace jc::test {
 
 // Saves the window's client area as a PNG beside the test program; returns the path (GBK).
 std::string SaveScreenshot(HWND window, const std::string& fileName);
+// Saves the whole screen the same way.
+std::string SaveScreenScreenshot(const std::string& fileName);
 
 }  // namespace jc::test

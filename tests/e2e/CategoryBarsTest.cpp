@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ref_.Ping()) << "reference service: " << ref_.LastError();
         ASSERT_TRUE(ref_.Reset(false));
-        const char* host = std::getenv("JC_REFSERVICE_HOST");
-        settings_.serviceHost = host && *host ? host : "127.0.0.1";
-        settings_.httpPort = ref_.Ports().http;
+        settings_ = test::RefServiceClientSettings(ref_.Ports().http);
     }
     void TearDown() override {
         test::MovePointer({0, 0});
@@ -51,11 +48,8 @@ protected:
     HWND Start(ClientRun& run, const std::string& flag) {
         EXPECT_TRUE(ref_.SetVerdictCurrent(flag));
         EXPECT_TRUE(run.Start(settings_));
-        HWND main = nullptr;
-        EXPECT_TRUE(test::PumpUntil([&] {
-            main = run.MainWindow();
-            return main && IsWindowVisible(main);
-        }, 30000));
+        HWND main = run.WaitMainWindowShown();
+        EXPECT_NE(main, nullptr);
         EXPECT_TRUE(test::PumpUntil([&] { return !PageRequests(ref_.HttpLog()).empty(); }, 20000));
         if (main) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         // The bars are filled after the live page is asked for: wait until every button shows

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ref_.Ping()) << "reference service: " << ref_.LastError();
         ASSERT_TRUE(ref_.Reset(false));
-        const char* host = std::getenv("JC_REFSERVICE_HOST");
-        settings_.serviceHost = host && *host ? host : "127.0.0.1";
-        settings_.httpPort = ref_.Ports().http;
+        settings_ = test::RefServiceClientSettings(ref_.Ports().http);
         ASSERT_TRUE(ref_.SetVerdictCurrent("是"));
     }
     void TearDown() override {
@@ -99,11 +96,8 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
     if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     ClientRun run;
     ASSERT_TRUE(run.Start(settings_));
-    HWND main = nullptr;
-    ASSERT_TRUE(test::PumpUntil([&] {
-        main = run.MainWindow();
-        return main && IsWindowVisible(main);
-    }, 30000));
+    HWND main = run.WaitMainWindowShown();
+    ASSERT_NE(main, nullptr);
     ASSERT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 30000));
     EXPECT_FALSE(test::IsTopMost(main));
     EXPECT_EQ(Backdrop(run), nullptr);

@@ -1,8 +1,10 @@
 #include "e2e/ClientRun.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
+#include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "win/Gbk.h"
 
@@ -202,6 +204,45 @@ std::vector<std::wstring> ClientRun::ChildTexts(HWND window) {
     std::vector<std::wstring> texts;
     EnumChildWindows(window, CollectChildText, reinterpret_cast<LPARAM>(&texts));
     return texts;
+}
+
+HWND ClientRun::WaitMainWindowShown(int timeoutMs) {
+    HWND main = nullptr;
+    PumpUntil([&] {
+        main = MainWindow();
+        return main && IsWindowVisible(main);
+    }, timeoutMs);
+    return main && IsWindowVisible(main) ? main : nullptr;
+}
+
+HWND ClientRun::VisibleWindowCaptioned(const std::wstring& caption) {
+    for (HWND w : Windows()) {
+        wchar_t text[64] = {};
+        GetWindowTextW(w, text, 64);
+        if (IsWindowVisible(w) && caption == text) return w;
+    }
+    return nullptr;
+}
+
+HWND ClientRun::ClickUntilWindowShows(POINT p, const std::wstring& caption, int attempts) {
+    HWND shown = nullptr;
+    for (int attempt = 0; attempt < attempts && !shown; ++attempt) {
+        if (!ClickAt(p)) return nullptr;
+        PumpUntil([&] { return (shown = VisibleWindowCaptioned(caption)) != nullptr; }, 3000);
+    }
+    return shown;
+}
+
+std::string RefServiceHost() {
+    const char* h = std::getenv("JC_REFSERVICE_HOST");
+    return h && *h ? h : "127.0.0.1";
+}
+
+ClientSettings RefServiceClientSettings(int httpPort) {
+    ClientSettings s;
+    s.serviceHost = RefServiceHost();
+    s.httpPort = httpPort;
+    return s;
 }
 
 }  // namespace jc::test

@@ -19,6 +19,11 @@ struct ClientSettings {
     int httpPort = 0;
 };
 
+// The reference service's listen address: JC_REFSERVICE_HOST, else 127.0.0.1.
+std::string RefServiceHost();
+// Settings that point the client at the reference service listening for HTTP on httpPort.
+ClientSettings RefServiceClientSettings(int httpPort);
+
 class ClientRun {
 public:
     ClientRun();
@@ -42,6 +47,13 @@ public:
     std::vector<HWND> Windows();
     // Its main window, found by its caption; null when there is none.
     HWND MainWindow();
+    // Waits (pumping messages) until the main window is there and visible; null on time-out.
+    HWND WaitMainWindowShown(int timeoutMs = 30000);
+    // Its visible top-level window with exactly this caption; null when there is none.
+    HWND VisibleWindowCaptioned(const std::wstring& caption);
+    // Clicks the screen point with the real pointer until a visible window with this caption
+    // shows (a click on a bar not yet filled does nothing); null when none came.
+    HWND ClickUntilWindowShows(POINT p, const std::wstring& caption, int attempts = 20);
     // Every text of a window's children (cross-process window texts).
     static std::vector<std::wstring> ChildTexts(HWND window);
 

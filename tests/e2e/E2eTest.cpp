@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ using test::SeamRecord;
 const char kIp[] = "203.0.113.7";
 const char kLocation[] = "广东省深圳市";
 
-std::string ServiceHost() {
-    const char* h = std::getenv("JC_REFSERVICE_HOST");
-    return h && *h ? h : "127.0.0.1";
-}
-
 std::string Style(unsigned style) { return std::to_string(style | MB_TASKMODAL); }
 
 class EndToEnd : public ::testing::Test {
@@ -45,7 +39,7 @@ protected:
         ASSERT_TRUE(ref_.Ping()) << "reference service: " << ref_.LastError();
         ASSERT_TRUE(ref_.Reset(false));
         ASSERT_TRUE(ref_.SetIpLocation(kIp, kLocation));
-        settings_.serviceHost = ServiceHost();
+        settings_.serviceHost = test::RefServiceHost();
         settings_.httpPort = ref_.Ports().http;
         ASSERT_NE(settings_.httpPort, 0);
     }

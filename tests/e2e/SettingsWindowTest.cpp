@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,21 +13,13 @@
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
+#include "support/ScreenProbe.h"
 #include "support/Screenshot.h"
 
 namespace jc {
 namespace {
 
 using test::ClientRun;
-
-HWND VisibleWindowCaptioned(ClientRun& run, const std::wstring& caption) {
-    for (HWND w : run.Windows()) {
-        wchar_t text[64] = {};
-        GetWindowTextW(w, text, 64);
-        if (IsWindowVisible(w) && caption == text) return w;
-    }
-    return nullptr;
-}
 
 // Distinct colours of the screen in a rectangle (a plain system frame shows two or three).
 size_t DistinctColours(const RECT& r) {
@@ -45,30 +36,13 @@ TEST(SettingsWindowOnScreen, TheSettingsButtonOpensTheSkinnedSettingsWindow) {
     ASSERT_TRUE(ref.Ping()) << "reference service: " << ref.LastError();
     ASSERT_TRUE(ref.Reset(false));
     ASSERT_TRUE(ref.SetVerdictCurrent("否"));
-    test::ClientSettings settings;
-    const char* host = std::getenv("JC_REFSERVICE_HOST");
-    settings.serviceHost = host && *host ? host : "127.0.0.1";
-    settings.httpPort = ref.Ports().http;
-
     ClientRun run;
-    ASSERT_TRUE(run.Start(settings));
-    HWND main = nullptr;
-    ASSERT_TRUE(test::PumpUntil([&] {
-        main = run.MainWindow();
-        return main && IsWindowVisible(main);
-    }, 30000));
+    ASSERT_TRUE(run.Start(test::RefServiceClientSettings(ref.Ports().http)));
+    HWND main = run.WaitMainWindowShown();
+    ASSERT_NE(main, nullptr);
     SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    // Bar 2's host is at 608,29: its fifth 68-pixel button, five pixels apart.
-    RECT m{};
-    GetWindowRect(main, &m);
-    const POINT button{m.left + 608 + 73 * 4 + 34, m.top + 29 + 30};
-    // The bar is filled after the window shows: click until the window comes (a click on a bar
-    // not yet there does nothing).
-    HWND settingsWindow = nullptr;
-    for (int attempt = 0; attempt < 20 && !settingsWindow; ++attempt) {
-        ASSERT_TRUE(test::ClickAt(button));
-        test::PumpUntil([&] { return (settingsWindow = VisibleWindowCaptioned(run, L"系统设置")) != nullptr; }, 3000);
-    }
+    // "系统设置" is bar 2's fifth button.
+    HWND settingsWindow = run.ClickUntilWindowShows(test::CategoryButtonCentre(main, 2, 5), L"系统设置");
     ASSERT_NE(settingsWindow, nullptr);
     test::MovePointer({0, 0});
     SetWindowPos(settingsWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

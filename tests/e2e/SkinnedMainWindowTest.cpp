@@ -59,18 +59,12 @@ TEST(SkinnedMainWindow, AppearsSkinnedAfterTheCurrentVerdict) {
     ASSERT_TRUE(ref.Ping()) << "reference service: " << ref.LastError();
     ASSERT_TRUE(ref.Reset(false));
     ASSERT_TRUE(ref.SetVerdictCurrent("是"));
-    test::ClientSettings settings;
-    const char* host = std::getenv("JC_REFSERVICE_HOST");
-    settings.serviceHost = host && *host ? host : "127.0.0.1";
-    settings.httpPort = ref.Ports().http;
+    const test::ClientSettings settings = test::RefServiceClientSettings(ref.Ports().http);
 
     test::ClientRun run;
     ASSERT_TRUE(run.Start(settings));
-    HWND main = nullptr;
-    ASSERT_TRUE(test::PumpUntil([&] {
-        main = run.MainWindow();
-        return main && IsWindowVisible(main);
-    }, 20000));
+    HWND main = run.WaitMainWindowShown(20000);
+    ASSERT_NE(main, nullptr);
     // The skin gives the window its rounded region.
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     ASSERT_TRUE(test::PumpUntil([&] { return GetWindowRgn(main, rgn) != ERROR; }, 10000));

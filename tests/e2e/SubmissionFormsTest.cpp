@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
+#include "support/ScreenProbe.h"
 #include "support/Screenshot.h"
 #include "win/Gbk.h"
 
@@ -43,15 +43,6 @@ const Place kName{kFeedbackBox, 63, 32, 80, 20}, kMail{kFeedbackBox, 63, 64, 80,
 const Place kProgram{kProgramBox, 63, 32, 80, 20}, kProgramMail{kProgramBox, 65, 56, 80, 20},
     kExtra{kProgramBox, 63, 88, 104, 112}, kErrorRadio{kProgramBox, 17, 208, 80, 24},
     kRequestRadio{kProgramBox, 89, 208, 80, 24}, kProgramButton{kProgramBox, 62, 235, 80, 32};
-
-HWND VisibleWindowCaptioned(ClientRun& run, const std::wstring& caption) {
-    for (HWND w : run.Windows()) {
-        wchar_t text[64] = {};
-        GetWindowTextW(w, text, 64);
-        if (IsWindowVisible(w) && caption == text) return w;
-    }
-    return nullptr;
-}
 
 // The text of a control of the client (asked of the control itself: an edit box's typed
 // text is not its window's stored caption).
@@ -85,9 +76,7 @@ protected:
         ASSERT_TRUE(ref_.Reset(true));
         ASSERT_TRUE(ref_.SetIpLocation(kIp, kLocation));
         ASSERT_TRUE(ref_.SetVerdictCurrent("否"));
-        const char* host = std::getenv("JC_REFSERVICE_HOST");
-        settings_.serviceHost = host && *host ? host : "127.0.0.1";
-        settings_.httpPort = ref_.Ports().http;
+        settings_ = test::RefServiceClientSettings(ref_.Ports().http);
     }
     void TearDown() override {
         test::MovePointer({0, 0});
@@ -98,21 +87,11 @@ protected:
     // Starts the client and opens its settings window with a click on "系统设置".
     void Open(const test::ClientSettings& settings) {
         ASSERT_TRUE(run_.Start(settings));
-        HWND main = nullptr;
-        ASSERT_TRUE(PumpUntil([&] {
-            main = run_.MainWindow();
-            return main && IsWindowVisible(main);
-        }, 30000));
+        HWND main = run_.WaitMainWindowShown();
+        ASSERT_NE(main, nullptr);
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        RECT m{};
-        GetWindowRect(main, &m);
-        // Bar 2's host is at 608,29: its fifth 68-pixel button, five pixels apart. The bar is
-        // filled after the window shows: click until the window comes.
-        const POINT button{m.left + 608 + 73 * 4 + 34, m.top + 29 + 30};
-        for (int attempt = 0; attempt < 20 && !window_; ++attempt) {
-            ASSERT_TRUE(test::ClickAt(button));
-            PumpUntil([&] { return (window_ = VisibleWindowCaptioned(run_, L"系统设置")) != nullptr; }, 3000);
-        }
+        // "系统设置" is bar 2's fifth button.
+        window_ = run_.ClickUntilWindowShows(test::CategoryButtonCentre(main, 2, 5), L"系统设置");
         ASSERT_NE(window_, nullptr);
         SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         PumpUntil([] { return false; }, 300);

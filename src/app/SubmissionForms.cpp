@@ -8,6 +8,7 @@
 #include "base/ServiceProtocol.h"
 #include "shell/Deployment.h"
 #include "shell/Form.h"
+#include "shell/MessageBoxStyles.h"
 #include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
 #include "web/IpLocation.h"
@@ -21,9 +22,6 @@ constexpr int kPollMs = 1000;
 // The key code that submits a form from its text box or its button (Enter does not).
 constexpr int kSubmitKey = 30;
 
-constexpr int kBoxTopMost = MB_TOPMOST;
-constexpr int kBoxTopMostError = MB_TOPMOST | MB_ICONERROR;
-
 const char kIdle[] = "确定";
 const char kAnswered[] = "确定.";
 const char kFeedbackUnderWay[] = "正在反馈.";
@@ -35,21 +33,6 @@ const char kFeedbackButton[] = "按钮2";
 const char kProgramButton[] = "按钮_节目报错";
 const char kPollTimer[] = "时钟2";
 const char kClient[] = "客户1";
-
-std::string Address(const std::string& ip, const std::string& location) {
-    return "》ip(" + ip + ")" + location + "地址";
-}
-
-std::string FeedbackMessage(const std::string& name, const std::string& email, const std::string& content,
-                            const std::string& ip, const std::string& location) {
-    return "内容发聩dsadsadasdsadazcx{" + name + "}<" + email + ">《" + content + Address(ip, location);
-}
-
-std::string ProgramMessage(bool request, const std::string& program, const std::string& email,
-                           const std::string& extra, const std::string& ip, const std::string& location) {
-    return std::string(request ? "节目申请sdsandfkjasd{" : "节目报错sdsandfkjasd{") + program + "}<" + email + ">《" +
-           extra + Address(ip, location);
-}
 
 // The first check a form fails, as the message its box shows; "" when every check passes.
 // Empty means exactly empty (blanks are text), and an address needs nothing but an "@".

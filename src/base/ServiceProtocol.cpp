@@ -17,6 +17,14 @@ const char kLocationHead[] = "\xcd\xe2\xcd\xf8\xc8\xa1\xb9\xe9\xca\xf4\xb5\xd8";
 const char kProvince[] = "\xca\xa1\xb7\xdd";                                              // 省份
 const char kHeartbeat[] = "\xd0\xc4\xcc\xf8";                                             // 心跳
 const char kAckHead[] = "\xb9\xab\xb8\xe6\xd2\xd1\xbd\xd3\xca\xd5\xc8\xa1ip";             // 公告已接收取ip
+// The settings window's submissions.
+const char kFeedbackHead[] = "\xc4\xda\xc8\xdd\xb7\xa2\xf1\xf9" "dsadsadasdsadazcx{";  // 内容发聩dsadsadasdsadazcx{
+const char kRequestHead[] = "\xbd\xda\xc4\xbf\xc9\xea\xc7\xeb" "sdsandfkjasd{";        // 节目申请sdsandfkjasd{
+const char kErrorReportHead[] = "\xbd\xda\xc4\xbf\xb1\xa8\xb4\xed" "sdsandfkjasd{";    // 节目报错sdsandfkjasd{
+const char kEmailHead[] = "}<";
+const char kTextHead[] = ">\xa1\xb6";                                                  // >《
+const char kSubmissionIp[] = "\xa1\xb7ip(";                                            // 》ip(
+const char kAddress[] = "\xb5\xd8\xd6\xb7";                                             // 地址
 
 // Keywords of the service's messages.
 const char kBan[] = "ip\xb1\xbb\xb7\xe2";                                                 // ip被封
@@ -79,6 +87,18 @@ std::string HeartbeatMessage() { return kHeartbeat; }
 
 std::string NoticeAcknowledgementMessage(const std::string& ip, const std::string& location) {
     return kAckHead + ip + kLocationHead + location + kProvince;
+}
+
+std::string FeedbackMessage(const std::string& name, const std::string& email, const std::string& content,
+                            const std::string& ip, const std::string& location) {
+    return kFeedbackHead + name + kEmailHead + email + kTextHead + content + kSubmissionIp + ip + ")" + location +
+           kAddress;
+}
+
+std::string ProgramMessage(bool request, const std::string& program, const std::string& email,
+                           const std::string& extra, const std::string& ip, const std::string& location) {
+    return (request ? kRequestHead : kErrorReportHead) + program + kEmailHead + email + kTextHead + extra +
+           kSubmissionIp + ip + ")" + location + kAddress;
 }
 
 std::string MessageText(const std::string& bytes) { return std::string(bytes.c_str()); }

@@ -1,5 +1,5 @@
-// The messages of the service session on port 52000, without any window: building the
-// client's messages, reading the service's replies, the checks on addresses that come from
+// The messages of the service session on port 52000 and of the settings window's submissions
+// on port 5200, without any window: building the client's messages, reading the service's replies, the checks on addresses that come from
 // the network, and the announcement window's place on the screen.
 //
 // Every text is GBK bytes. There is no framing on the wire: each data arrival of the TCP
@@ -13,6 +13,11 @@ namespace jc {
 std::string VersionReportMessage(const std::string& version, const std::string& ip, const std::string& location);
 std::string HeartbeatMessage();
 std::string NoticeAcknowledgementMessage(const std::string& ip, const std::string& location);
+// The settings window's submissions: feedback, and a program request or error report.
+std::string FeedbackMessage(const std::string& name, const std::string& email, const std::string& content,
+                            const std::string& ip, const std::string& location);
+std::string ProgramMessage(bool request, const std::string& program, const std::string& email,
+                           const std::string& extra, const std::string& ip, const std::string& location);
 
 // The received bytes as text: everything before the first zero byte.
 std::string MessageText(const std::string& bytes);

@@ -26,6 +26,14 @@ TEST(ClientMessages, AreTheConcatenatedPartsByteForByte) {
     EXPECT_EQ(NoticeAcknowledgementMessage("", ""), G("公告已接收取ip外网取归属地省份"));
 }
 
+TEST(ClientMessages, SubmissionsCarryTheirFieldsTheAddressAndTheLocation) {
+    EXPECT_EQ(FeedbackMessage(G("王五"), "a@b.cn", G("很好"), "61.1.2.3", G("广东省")),
+              G("内容发聩dsadsadasdsadazcx{王五}<a@b.cn>《很好》ip(61.1.2.3)广东省地址"));
+    EXPECT_EQ(ProgramMessage(true, G("新闻"), "@", " ", "1.2.3.4", ""),
+              G("节目申请sdsandfkjasd{新闻}<@>《 》ip(1.2.3.4)地址"));
+    EXPECT_EQ(ProgramMessage(false, "", "", "", "", ""), G("节目报错sdsandfkjasd{}<>《》ip()地址"));
+}
+
 TEST(MessageText, StopsAtTheFirstZeroByte) {
     EXPECT_EQ(MessageText(std::string("abc\0def", 7)), "abc");
     EXPECT_EQ(MessageText(std::string("\0abc", 4)), "");

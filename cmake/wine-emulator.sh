@@ -13,19 +13,20 @@ jc_winenv "$bits"
 if "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
   "$JC_WINE" cmd /c exit </dev/null >/dev/null 2>&1
 fi
-# Now and then Wine fails to start a program at all: it ends at once, having printed nothing.
-# That is no verdict on the test, so the program is started again (at most twice more).
-# A program that printed anything keeps its exit code.
+# A program that ends with a failure having printed nothing did not get as far as its first
+# line - Wine could not start it, or it crashed while starting. That is the run's result, and it
+# is reported as such: starting it again could hide a crash that comes now and then. The one
+# further run below only adds what Wine's loader says about it; its result does not count.
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-for attempt in 1 2 3; do
-  "$JC_WINE" "$@" >"$out" 2>&1
-  rc=$?
-  cat "$out"
-  if [ "$rc" -ne 0 ] && [ ! -s "$out" ] && [ "$attempt" -lt 3 ]; then
-    echo "wine-emulator: Wine did not start $1 (exit $rc); starting it again" >&2
-    sleep 1
-    continue
-  fi
-  exit "$rc"
-done
+"$JC_WINE" "$@" >"$out" 2>&1
+rc=$?
+cat "$out"
+if [ "$rc" -ne 0 ] && [ ! -s "$out" ]; then
+  echo "wine-emulator: $1 ended with exit $rc and printed nothing (Wine did not start it, or it crashed starting)" >&2
+  echo "wine-emulator: running it once more for Wine's loader messages only; the exit $rc above stands" >&2
+  WINEDEBUG="${WINEDEBUG:+$WINEDEBUG,}err+module,err+seh" timeout 300 "$JC_WINE" "$@" 2>&1 |
+    sed 's/^/wine-emulator (diagnostic run): /' >&2
+  echo "wine-emulator: diagnostic run ended with exit ${PIPESTATUS[0]}" >&2
+fi
+exit "$rc"

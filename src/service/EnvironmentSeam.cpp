@@ -17,6 +17,7 @@ namespace {
 class FileSeam : public Seam {
 public:
     explicit FileSeam(std::wstring folder) : folder_(std::move(folder)) {
+        Log("start\t" + std::to_string(GetCurrentProcessId()));
         std::istringstream words(ReadAll(folder_ + L"\\answers.txt"));
         std::string w;
         while (words >> w) {

@@ -7,6 +7,8 @@
 //
 // seam.log holds one GBK line per effect, fields separated by tabs, with backslash, tab,
 // CR and LF written as \\ \t \r \n:
+//   start <process id>   (written once, when the seam is installed: a test that finds no log
+//                         knows the client never got that far, rather than that it did nothing)
 //   box <style in decimal> <caption> <text> <answer as Windows gives it>
 //   url <url>
 //   exit <code>

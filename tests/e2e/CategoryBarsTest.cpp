@@ -124,7 +124,7 @@ TEST_F(CategoryBars, EveryButtonLoadsItsPageIntoItsPaneAndParksThePaneLeft) {
         SCOPED_TRACE("bar " + std::to_string(s.bar) + " button " + std::to_string(s.index));
         EXPECT_EQ(Click(main, s.bar, s.index, s.requests.size()), s.requests);
     }
-    EXPECT_TRUE(run.Records("box").empty());
+    EXPECT_TRUE(run.NoBoxShown());
 
     // "隐藏窗口": the mini window comes up and the main window goes.
     EXPECT_EQ(Click(main, 2, 4, 0), Paths{});

@@ -156,7 +156,7 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         EXPECT_EQ(test::WindowRectOf(main).top, 0);
     }
     EXPECT_TRUE(run.Running());
-    EXPECT_TRUE(run.Records("box").empty());
+    EXPECT_TRUE(run.NoBoxShown());
 }
 
 }  // namespace

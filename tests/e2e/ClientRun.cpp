@@ -1,11 +1,15 @@
 #include "e2e/ClientRun.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "support/ScreenProbe.h"
 #include "win/Gbk.h"
 
 namespace jc::test {
@@ -13,6 +17,10 @@ namespace jc::test {
 namespace {
 
 std::atomic<int> g_runNumber{0};
+
+// The kinds of record the client's file seam writes, with their numbers of fields.
+const std::map<std::string, size_t> kRecordFields = {{"start", 2}, {"box", 5},      {"url", 2},     {"exit", 2},
+                                                     {"shutdown", 3}, {"program", 2}, {"shortcut", 3}};
 
 bool WriteText(const std::wstring& path, const std::string& text) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -23,16 +31,17 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     return ok;
 }
 
-std::string ReadText(const std::wstring& path) {
+bool ReadText(const std::wstring& path, std::string& text) {
+    text.clear();
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string text;
+    if (f == INVALID_HANDLE_VALUE) return false;
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    BOOL ok;
+    while ((ok = ReadFile(f, buf, sizeof buf, &got, nullptr)) && got) text.append(buf, got);
     CloseHandle(f);
-    return text;
+    return ok != FALSE;
 }
 
 std::string Unescape(const std::string& s) {
@@ -74,6 +83,13 @@ BOOL CALLBACK CollectProcessWindow(HWND w, LPARAM lp) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid == c->pid) c->found.push_back(w);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectVisibleBox(HWND w, LPARAM lp) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (IsWindowVisible(w) && std::wstring(cls) == L"#32770") reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
     return TRUE;
 }
 
@@ -151,13 +167,22 @@ int ClientRun::WaitExit(int timeoutMs) {
     return static_cast<int>(code);
 }
 
-std::vector<SeamRecord> ClientRun::Records() {
-    std::vector<SeamRecord> out;
-    std::string text = ReadText(seamFolder_ + L"\\seam.log");
+bool ClientRun::ReadRecords(std::vector<SeamRecord>& out, std::string& why) {
+    out.clear();
+    std::string text;
+    if (!ReadText(seamFolder_ + L"\\seam.log", text)) {
+        why = "the client wrote no effect log (seam.log): it never started, or never installed its seam";
+        return false;
+    }
+    const bool ended = !Running();
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) break;  // a line still being written
+        if (end == std::string::npos) {
+            if (!ended) break;  // a line still being written
+            why = "seam.log ends in an unfinished line: \"" + text.substr(start, 200) + "\"";
+            return false;
+        }
         std::string line = text.substr(start, end - start);
         start = end + 1;
         SeamRecord r;
@@ -168,7 +193,30 @@ std::vector<SeamRecord> ClientRun::Records() {
             if (tab == std::string::npos) break;
             from = tab + 1;
         }
+        auto known = kRecordFields.find(r.fields[0]);
+        if (known == kRecordFields.end() || known->second != r.fields.size()) {
+            why = "seam.log holds a line that is no record: \"" + line.substr(0, 200) + "\"";
+            return false;
+        }
         out.push_back(r);
+    }
+    if (out.empty() || out[0].fields[0] != "start") {
+        why = "seam.log does not begin with the seam's start record";
+        return false;
+    }
+    return true;
+}
+
+std::vector<SeamRecord> ClientRun::Records() {
+    std::vector<SeamRecord> out;
+    std::string why;
+    // The seam starts with the process: give a client that was only just started the time to
+    // get there, then an absent or unreadable log fails the test instead of reading as "nothing".
+    bool read = false;
+    PumpUntil([&] { return (read = ReadRecords(out, why)) || !Running(); }, 15000);
+    if (!read && !ReadRecords(out, why)) {
+        ADD_FAILURE() << why;
+        out.clear();
     }
     return out;
 }
@@ -181,7 +229,30 @@ std::vector<SeamRecord> ClientRun::Records(const std::string& kind) {
 }
 
 bool ClientRun::WaitRecord(const std::string& kind, int timeoutMs) {
-    return PumpUntil([&] { return !Records(kind).empty(); }, timeoutMs);
+    std::vector<SeamRecord> records;
+    std::string why;
+    return PumpUntil([&] {
+        if (!ReadRecords(records, why)) return false;
+        for (const auto& r : records)
+            if (r.fields[0] == kind) return true;
+        return false;
+    }, timeoutMs) && !Records(kind).empty();
+}
+
+::testing::AssertionResult ClientRun::NoBoxShown() {
+    std::vector<SeamRecord> boxes = Records("box");
+    if (!boxes.empty())
+        return ::testing::AssertionFailure() << boxes.size() << " box(es) on record, the first \""
+                                             << boxes[0].fields[3] << "\"";
+    // A box the client showed past its seam is on the screen, not in the log.
+    std::vector<HWND> shown;
+    EnumWindows(CollectVisibleBox, reinterpret_cast<LPARAM>(&shown));
+    if (!shown.empty()) {
+        wchar_t text[256] = {};
+        GetWindowTextW(shown[0], text, 256);
+        return ::testing::AssertionFailure() << "a message box is on the screen, captioned \"" << Gbk(text) << "\"";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::vector<HWND> ClientRun::Windows() {
@@ -224,12 +295,16 @@ HWND ClientRun::VisibleWindowCaptioned(const std::wstring& caption) {
     return nullptr;
 }
 
-HWND ClientRun::ClickUntilWindowShows(POINT p, const std::wstring& caption, int attempts) {
-    HWND shown = nullptr;
-    for (int attempt = 0; attempt < attempts && !shown; ++attempt) {
-        if (!ClickAt(p)) return nullptr;
-        PumpUntil([&] { return (shown = VisibleWindowCaptioned(caption)) != nullptr; }, 3000);
+HWND ClientRun::ClickForWindow(HWND main, POINT p, const std::wstring& caption, int timeoutMs) {
+    // A bar not yet filled ignores the click: wait until every button shows its picture, then
+    // one click must do it - a second one would hide a click the bar lost.
+    if (!PumpUntil([&] { return AllCategoryButtonsDrawn(main); }, 30000)) {
+        ADD_FAILURE() << "the category bars were not drawn";
+        return nullptr;
     }
+    if (!ClickAt(p)) return nullptr;
+    HWND shown = nullptr;
+    PumpUntil([&] { return (shown = VisibleWindowCaptioned(caption)) != nullptr; }, timeoutMs);
     return shown;
 }
 

@@ -3,6 +3,7 @@
 // service, and started with JC_TEST_SEAM naming a seam folder, so that its message boxes are
 // answered from answers.txt and every box, URL opening and exit is written to seam.log.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -38,10 +39,15 @@ public:
     int WaitExit(int timeoutMs = 15000);
     DWORD ProcessId() const { return pid_; }
 
+    // The records of the client's seam.log. A log that is missing (the client never installed
+    // its seam), does not start with the seam's start record or holds a line that is no record
+    // fails the running test and reads as empty.
     std::vector<SeamRecord> Records();
     std::vector<SeamRecord> Records(const std::string& kind);
     // Waits (pumping messages) until a record of this kind is there.
     bool WaitRecord(const std::string& kind, int timeoutMs = 15000);
+    // No box on record, and no message box (class "#32770") visible on the screen either.
+    ::testing::AssertionResult NoBoxShown();
 
     // The client's top-level windows.
     std::vector<HWND> Windows();
@@ -51,15 +57,18 @@ public:
     HWND WaitMainWindowShown(int timeoutMs = 30000);
     // Its visible top-level window with exactly this caption; null when there is none.
     HWND VisibleWindowCaptioned(const std::wstring& caption);
-    // Clicks the screen point with the real pointer until a visible window with this caption
-    // shows (a click on a bar not yet filled does nothing); null when none came.
-    HWND ClickUntilWindowShows(POINT p, const std::wstring& caption, int attempts = 20);
+    // Waits until the main window's category buttons are all drawn, clicks the screen point
+    // once with the real pointer and waits for a visible window with this caption; null when
+    // none came.
+    HWND ClickForWindow(HWND main, POINT p, const std::wstring& caption, int timeoutMs = 20000);
     // Every text of a window's children (cross-process window texts).
     static std::vector<std::wstring> ChildTexts(HWND window);
 
     const std::wstring& Folder() const { return folder_; }
 
 private:
+    bool ReadRecords(std::vector<SeamRecord>& out, std::string& why);
+
     std::wstring folder_, seamFolder_;
     PROCESS_INFORMATION pi_{};
     DWORD pid_ = 0;

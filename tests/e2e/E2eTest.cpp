@@ -111,16 +111,20 @@ TEST_F(EndToEnd, VersionReportAndTheCurrentVerdictShowTheMainWindow) {
     bool asked = false;
     for (const auto& r : ref_.HttpLog()) asked |= r.rfind("GET /cityjson?ie=gb2312 HTTP/1.1\r\n", 0) == 0;
     EXPECT_TRUE(asked);
-    // No verdict: the main window exists but stays hidden.
+    // No verdict: the main window exists but stays hidden. An announcement pushed now is
+    // handled on the same way a verdict would be: its acknowledgement shows that the client has
+    // read and handled what the service sent after the report, and still the window is hidden.
     ASSERT_TRUE(test::PumpUntil([&] { return run.MainWindow() != nullptr; }, 10000));
-    test::PumpUntil([] { return false; }, 500);
+    ASSERT_EQ(ref_.Push("通知", "无", "http://n.example.com/"), 1);
+    ref_.WaitForSession("ack", 1, 15000);
+    ASSERT_EQ(Messages("ack").size(), 1u);
     EXPECT_FALSE(IsWindowVisible(run.MainWindow()));
     EXPECT_TRUE(run.Running());
 
     // A current verdict that arrives now shows it.
     ASSERT_EQ(ref_.SendRaw("版本为最新版本是否是开播"), 1);
     EXPECT_TRUE(WaitVisible(run));
-    EXPECT_TRUE(run.Records("box").empty());
+    EXPECT_TRUE(run.NoBoxShown());
     EXPECT_TRUE(run.Running());
 }
 
@@ -179,6 +183,7 @@ TEST_P(Verdicts, Outcome) {
         test::PumpUntil([] { return false; }, 300);
         EXPECT_TRUE(run.Running());
     }
+    if (c.boxes.empty()) EXPECT_TRUE(run.NoBoxShown());
     auto boxes = run.Records("box");
     ASSERT_EQ(boxes.size(), c.boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) ExpectBox(boxes[i], c.boxes[i].text, c.boxes[i].caption, c.boxes[i].style);
@@ -238,14 +243,29 @@ TEST_F(EndToEnd, HeartbeatWithinThirtyOneSeconds) {
     // The heartbeat timer starts with the main window, which exists before the report goes out:
     // the first beat comes at most 30 s after the report, however slowly the process started
     // (under emulation a start takes seconds), and not before 30 s after the process started.
-    DWORD reportSeen = GetTickCount();
-    ref_.WaitForSession("heartbeat", 1, 45000);
-    DWORD beatSeen = GetTickCount();
-    auto beats = Messages("heartbeat");
+    //
+    // The test sees the messages only when it asks for the log, and under emulation each asking
+    // takes a while; so the times compared are bounds that the asking cannot stretch. The
+    // report arrived before reportSeen; the beat arrived after the last asking that did not find
+    // it had started (notThere).
+    const DWORD reportSeen = GetTickCount();
+    DWORD notThere = reportSeen;
+    std::vector<test::RefSessionMessage> beats;
+    test::PumpUntil([&] {
+        const DWORD asked = GetTickCount();
+        beats = Messages("heartbeat");
+        if (beats.empty()) {
+            notThere = asked;
+            return false;
+        }
+        return true;
+    }, 45000);
     ASSERT_GE(beats.size(), 1u);
     EXPECT_EQ(beats[0].bytes, "心跳");
-    EXPECT_LE(beatSeen - reportSeen, 31000u);
-    EXPECT_GE(beatSeen - start, 29000u);
+    // At most 30 s (and the client's timer a little late) after the report...
+    EXPECT_LE(notThere - reportSeen, 31000u);
+    // ...and not before 30 s after the process started (a timer tick may come a little early).
+    EXPECT_GE(notThere - start, 29000u);
 }
 
 TEST_F(EndToEnd, LostConnectionEndsTheProgramWithItsMessage) {

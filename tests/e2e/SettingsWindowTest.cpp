@@ -42,21 +42,22 @@ TEST(SettingsWindowOnScreen, TheSettingsButtonOpensTheSkinnedSettingsWindow) {
     ASSERT_NE(main, nullptr);
     SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     // "系统设置" is bar 2's fifth button.
-    HWND settingsWindow = run.ClickUntilWindowShows(test::CategoryButtonCentre(main, 2, 5), L"系统设置");
+    HWND settingsWindow = run.ClickForWindow(main, test::CategoryButtonCentre(main, 2, 5), L"系统设置");
     ASSERT_NE(settingsWindow, nullptr);
     test::MovePointer({0, 0});
     SetWindowPos(settingsWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RedrawWindow(settingsWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    test::PumpUntil([] { return false; }, 1000);
 
     RECT r{};
     GetWindowRect(settingsWindow, &r);
     EXPECT_EQ(r.right - r.left, 364);
     EXPECT_EQ(r.bottom - r.top, 487);
     // The skin draws the frame: no system caption, and a caption bar of many colours (its
-    // gradient, title and buttons) across the top 25 pixels.
+    // gradient, title and buttons) across the top 25 pixels, once the client has painted it.
     EXPECT_EQ(GetWindowLongW(settingsWindow, GWL_STYLE) & WS_CAPTION, 0);
-    EXPECT_GE(DistinctColours({r.left + 2, r.top + 2, r.right - 2, r.top + 24}), 8u);
+    const RECT captionBar{r.left + 2, r.top + 2, r.right - 2, r.top + 24};
+    EXPECT_TRUE(test::PumpUntil([&] { return DistinctColours(captionBar) >= 8u; }, 15000))
+        << DistinctColours(captionBar) << " colours in the caption bar";
     const std::vector<std::wstring> texts = ClientRun::ChildTexts(settingsWindow);
     for (const wchar_t* t : {L"窗口顶置", L"开机运行", L"定时关机", L"自定义皮肤", L"保存设置"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end());

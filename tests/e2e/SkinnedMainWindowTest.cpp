@@ -12,6 +12,7 @@
 #include "gdip/Gdip.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
+#include "support/ScreenProbe.h"
 
 namespace jc {
 namespace {
@@ -71,21 +72,26 @@ TEST(SkinnedMainWindow, AppearsSkinnedAfterTheCurrentVerdict) {
     EXPECT_FALSE(PtInRegion(rgn, 0, 0));
     EXPECT_TRUE(PtInRegion(rgn, 529, 375));
     DeleteObject(rgn);
-    test::PumpUntil([] { return false; }, 1500);  // let it paint
 
     SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    test::PumpUntil([] { return false; }, 500);
     RECT r{};
     GetWindowRect(main, &r);
     ASSERT_EQ(r.right - r.left, 1058);
     ASSERT_EQ(r.bottom - r.top, 751);
-    HBITMAP dib = nullptr;
-    std::vector<uint32_t> px = Grab(r, &dib);
     const int w = 1058;
-
     // The caption strip carries gloss, title and buttons; between the two bar hosts the
-    // background picture shows (the body below is covered by the tab control's pages).
+    // background picture shows (the body below is covered by the tab control's pages). The
+    // bars are built last: with every button drawn the client's start-up work is done, and
+    // the checks for what must not be there below read a finished window.
+    HBITMAP dib = nullptr;
+    std::vector<uint32_t> px;
+    auto painted = [&] {
+        if (dib) DeleteObject(dib);
+        px = Grab(r, &dib);
+        return DistinctColours(px, w, 10, 2, 1048, 30) > 20u && DistinctColours(px, w, 420, 30, 470, 95) > 10u;
+    };
+    EXPECT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main) && painted(); }, 30000));
     EXPECT_GT(DistinctColours(px, w, 10, 2, 1048, 30), 20u);
     EXPECT_GT(DistinctColours(px, w, 420, 30, 470, 95), 10u);
     // No white box and no placeholder text over the skin: the label that only holds the layout

@@ -5,6 +5,7 @@
 // and captions; a refused address and a submission port where nothing listens show theirs.
 // A screenshot of the filled forms is saved beside this test program as submission_forms.png.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -69,6 +70,22 @@ void Key(WORD vk, WORD scan, DWORD flags) {
     SendInput(1, &in, sizeof(INPUT));
 }
 
+// Whether a connection to host:port is refused (nothing listens there).
+bool ConnectionRefused(const std::string& host, int port) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    to.sin_addr.s_addr = inet_addr(host.c_str());
+    const bool refused = s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == SOCKET_ERROR &&
+                         WSAGetLastError() == WSAECONNREFUSED;
+    if (s != INVALID_SOCKET) closesocket(s);
+    WSACleanup();
+    return refused;
+}
+
 class SubmissionFormsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +108,7 @@ protected:
         ASSERT_NE(main, nullptr);
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         // "系统设置" is bar 2's fifth button.
-        window_ = run_.ClickUntilWindowShows(test::CategoryButtonCentre(main, 2, 5), L"系统设置");
+        window_ = run_.ClickForWindow(main, test::CategoryButtonCentre(main, 2, 5), L"系统设置");
         ASSERT_NE(window_, nullptr);
         SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         PumpUntil([] { return false; }, 300);
@@ -242,7 +259,11 @@ TEST_F(SubmissionFormsOnScreen, ASubmissionPortWhereNothingListensShowsTheFailur
     ExpectBox(run_.Records("box")[0], "链接服务器失败 请稍候重试！");
     EXPECT_TRUE(WaitCaption(kProgramButton, "确定"));
     EXPECT_EQ(TextOf(At(kFeedbackButton)), "确定");
-    EXPECT_TRUE(ref_.Submissions().empty());
+    // Nothing listened where the submission went, and it went nowhere else: no second
+    // connection to the session server, nothing of it on the session's own connection.
+    EXPECT_TRUE(ConnectionRefused(host, 5200));
+    EXPECT_EQ(session->Accepted(), 1);
+    EXPECT_EQ(session->Received(0).find("节目"), std::string::npos) << session->Received(0);
     EXPECT_TRUE(run_.Running());
 }
 

@@ -1,7 +1,9 @@
 #include "support/RecordingSeam.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace jc::test {
@@ -14,14 +16,55 @@ void RecordingSeam::Answer(int windowsAnswer) {
     answers_.push_back(windowsAnswer);
 }
 
+namespace {
+
+// The buttons of a box of this style, as Windows answers them; the last is the one that
+// chooses nothing.
+std::vector<int> Buttons(unsigned style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+        default: return {IDOK};
+    }
+}
+
+}  // namespace
+
+void RecordingSeam::Fail(Effect effect, bool fail) {
+    std::lock_guard<std::mutex> l(m_);
+    fails_[static_cast<int>(effect)] = fail;
+}
+
 int RecordingSeam::ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
                                   unsigned style) {
-    std::lock_guard<std::mutex> l(m_);
-    boxes_.push_back({text, caption, style, owner});
-    if (answers_.empty()) return IDOK;
-    int a = answers_.front();
-    answers_.pop_front();
-    return a;
+    const std::vector<int> buttons = Buttons(style);
+    int answer = 0;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> l(m_);
+        boxes_.push_back({text, caption, style, owner});
+        if (!answers_.empty()) {
+            answer = answers_.front();
+            answers_.pop_front();
+            scripted = true;
+        }
+    }
+    // The box's text is GBK: shown as bytes, since the failure message is only for a person.
+    if (!scripted && buttons.size() > 1) {
+        ADD_FAILURE() << "a box with a choice that the test did not script (style " << style << "): " << caption
+                      << ": " << text;
+        return buttons.back();
+    }
+    if (!scripted) return IDOK;
+    if (std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) {
+        ADD_FAILURE() << "the scripted answer " << answer << " is none of the buttons of the box (style " << style
+                      << "): " << caption << ": " << text;
+    }
+    return answer;
 }
 
 void RecordingSeam::ExitProcess(int code) {
@@ -32,26 +75,26 @@ void RecordingSeam::ExitProcess(int code) {
 bool RecordingSeam::OpenUrl(const std::string& url) {
     std::lock_guard<std::mutex> l(m_);
     urls_.push_back(url);
-    return true;
+    return !fails_[static_cast<int>(Effect::OpenUrl)];
 }
 
 bool RecordingSeam::ShutdownSystem(int mode, bool forced) {
     std::lock_guard<std::mutex> l(m_);
     ++shutdowns_;
     lastShutdown_ = {mode, forced};
-    return true;
+    return !fails_[static_cast<int>(Effect::ShutdownSystem)];
 }
 
 bool RecordingSeam::RunProgram(const std::string& commandLine, bool, int) {
     std::lock_guard<std::mutex> l(m_);
     programs_.push_back(commandLine);
-    return true;
+    return !fails_[static_cast<int>(Effect::RunProgram)];
 }
 
 bool RecordingSeam::CreateShortcut(const std::string& linkPath, const std::string& target) {
     std::lock_guard<std::mutex> l(m_);
     shortcuts_.emplace_back(linkPath, target);
-    return true;
+    return !fails_[static_cast<int>(Effect::CreateShortcut)];
 }
 
 LocalTime RecordingSeam::Now() {

@@ -1,5 +1,9 @@
 // A seam for tests: message boxes answered from a script and recorded, exits, URL openings,
 // shutdowns, programs and shortcuts recorded instead of performed, and a settable clock.
+// A box with a choice that the test did not script, or a scripted answer that is none of the
+// box's buttons, fails the running test: a forgotten answer would otherwise pass as a choice.
+// The recorded effects succeed unless the test makes them fail, so that the failure paths
+// (a URL that will not open, a shortcut that cannot be made) can run too.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -13,6 +17,8 @@
 
 namespace jc::test {
 
+enum class Effect { OpenUrl, ShutdownSystem, RunProgram, CreateShortcut };
+
 struct ShownBox {
     std::string text, caption;
     unsigned style = 0;
@@ -24,8 +30,12 @@ public:
     RecordingSeam();
     ~RecordingSeam() override;
 
-    // Answers for the next boxes, as Windows answers (IDOK, IDYES, IDNO ...); IDOK when empty.
+    // Answers for the next boxes, in order, as Windows answers (IDOK, IDYES, IDNO ...). A box
+    // with the OK button alone needs none (it gets IDOK when none is waiting); any other box
+    // without one fails the test and gets its last button (No, Cancel, Ignore).
     void Answer(int windowsAnswer);
+    // From now on the effect is recorded as before but reported failed (or again succeeds).
+    void Fail(Effect effect, bool fail = true);
 
     int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
                        unsigned style) override;
@@ -56,6 +66,7 @@ private:
     std::vector<std::string> urls_, programs_;
     std::vector<int> exits_;
     std::vector<std::pair<std::string, std::string>> shortcuts_;
+    bool fails_[4] = {};
     int shutdowns_ = 0;
     std::pair<int, bool> lastShutdown_{0, false};
     bool haveNow_ = false;

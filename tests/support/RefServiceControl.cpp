@@ -4,6 +4,8 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -232,17 +234,51 @@ int RefServiceControl::SendRaw(const std::string& bytes) { return Count("SEND-RA
 int RefServiceControl::Drop() { return Count("DROP"); }
 int RefServiceControl::Clients() { return Count("CLIENTS"); }
 
+// The logs below are what "nothing was sent" checks stand on: a log that could not be read is
+// no evidence of an empty one, so a failed command or a line that does not parse fails the test
+// (and the readers of the logs stop waiting on it).
+bool RefServiceControl::Listing(const std::string& command, std::vector<std::string>& lines) {
+    lines.clear();
+    RefReply r = Command(command);
+    if (!r.ok) {
+        ADD_FAILURE() << "reference service, " << command << ": " << r.status;
+        return false;
+    }
+    // The reply ends with the number of lines it listed: a line lost on the way shows there.
+    if (r.status != std::to_string(r.data.size())) {
+        ADD_FAILURE() << "reference service, " << command << ": " << r.data.size() << " lines, but it reported \""
+                      << r.status << "\"";
+        return false;
+    }
+    lines = std::move(r.data);
+    return true;
+}
+
+bool RefServiceControl::Unreadable(const std::string& command, const std::string& line) {
+    lastError_ = command + ": unreadable line \"" + line.substr(0, 200) + "\"";
+    ADD_FAILURE() << "reference service, " << lastError_;
+    return false;
+}
+
 std::vector<RefSessionMessage> RefServiceControl::SessionLog() {
     std::vector<RefSessionMessage> out;
-    RefReply r = Command("SESSION-LOG");
-    for (const auto& line : r.data) {
+    ReadSessionLog(out);
+    return out;
+}
+
+bool RefServiceControl::ReadSessionLog(std::vector<RefSessionMessage>& out) {
+    out.clear();
+    std::vector<std::string> lines;
+    if (!Listing("SESSION-LOG", lines)) return false;
+    for (const auto& line : lines) {
         std::istringstream in(line);
         RefSessionMessage m;
-        std::string hex;
-        in >> m.connection >> m.kind >> hex;
-        if (Unhex(hex, m.bytes)) out.push_back(m);
+        std::string hex, rest;
+        if (!(in >> m.connection >> m.kind >> hex) || (in >> rest) || !Unhex(hex, m.bytes))
+            return Unreadable("SESSION-LOG", line);
+        out.push_back(m);
     }
-    return out;
+    return true;
 }
 
 bool RefServiceControl::ClearSessionLog() { return Ok("SESSION-CLEAR"); }
@@ -252,7 +288,7 @@ std::vector<RefSessionMessage> RefServiceControl::WaitForSession(const std::stri
     std::vector<RefSessionMessage> log;
     PumpUntil(
         [&] {
-            log = SessionLog();
+            if (!ReadSessionLog(log)) return true;
             size_t n = 0;
             for (const auto& m : log) n += m.kind == kind;
             return n >= count;
@@ -263,13 +299,18 @@ std::vector<RefSessionMessage> RefServiceControl::WaitForSession(const std::stri
 
 std::vector<RefSubmission> RefServiceControl::Submissions() {
     std::vector<RefSubmission> out;
-    RefReply r = Command("SUBMISSIONS");
-    for (const auto& line : r.data) {
+    std::vector<std::string> lines;
+    if (!Listing("SUBMISSIONS", lines)) return out;
+    for (const auto& line : lines) {
         std::istringstream in(line);
         RefSubmission s;
-        std::string peer, answer, message;
-        in >> s.id >> s.kind >> peer >> answer >> message;
-        if (Unhex(peer, s.peer) && Unhex(answer, s.answer) && Unhex(message, s.message)) out.push_back(s);
+        std::string peer, answer, message, rest;
+        if (!(in >> s.id >> s.kind >> peer >> answer >> message) || (in >> rest) || !Unhex(peer, s.peer) ||
+            !Unhex(answer, s.answer) || !Unhex(message, s.message)) {
+            Unreadable("SUBMISSIONS", line);
+            return {};
+        }
+        out.push_back(s);
     }
     return out;
 }
@@ -278,13 +319,25 @@ bool RefServiceControl::ClearSubmissions() { return Ok("SUBMISSIONS-CLEAR"); }
 
 std::vector<std::string> RefServiceControl::HttpLog() {
     std::vector<std::string> out;
-    RefReply r = Command("HTTP-LOG");
-    for (const auto& line : r.data) {
+    ReadHttpLog(out);
+    return out;
+}
+
+bool RefServiceControl::ReadHttpLog(std::vector<std::string>& out) {
+    out.clear();
+    std::vector<std::string> lines;
+    if (!Listing("HTTP-LOG", lines)) return false;
+    for (const auto& line : lines) {
         std::string bytes;
         size_t sp = line.find(' ');
-        if (sp != std::string::npos && Unhex(line.substr(sp + 1), bytes)) out.push_back(bytes);
+        if (sp == std::string::npos || line.find(' ', sp + 1) != std::string::npos ||
+            !Unhex(line.substr(sp + 1), bytes)) {
+            out.clear();
+            return Unreadable("HTTP-LOG", line);
+        }
+        out.push_back(bytes);
     }
-    return out;
+    return true;
 }
 
 bool RefServiceControl::ClearHttpLog() { return Ok("HTTP-CLEAR"); }
@@ -293,7 +346,7 @@ std::vector<std::string> RefServiceControl::WaitForHttp(size_t count, int timeou
     std::vector<std::string> log;
     PumpUntil(
         [&] {
-            log = HttpLog();
+            if (!ReadHttpLog(log)) return true;
             return log.size() >= count;
         },
         timeoutMs);

@@ -70,6 +70,8 @@ class RefServiceControl {
     int Drop();     // closes every session connection
     int Clients();  // connected session clients
 
+    // The logs and the store fail the running test when the command fails or a line of the
+    // reply cannot be read (and then come back empty): an empty list means nothing was there.
     std::vector<RefSessionMessage> SessionLog();
     bool ClearSessionLog();
     // Pumps this thread's messages until `count` messages of `kind` were received (or the
@@ -103,6 +105,10 @@ class RefServiceControl {
     static bool Unhex(const std::string& hex, std::string& bytes);
 
   private:
+    bool Listing(const std::string& command, std::vector<std::string>& lines);
+    bool Unreadable(const std::string& command, const std::string& line);
+    bool ReadSessionLog(std::vector<RefSessionMessage>& out);
+    bool ReadHttpLog(std::vector<std::string>& out);
     bool Connect();
     void Disconnect();
     bool Ok(const std::string& line);

@@ -169,12 +169,13 @@ int ClientRun::WaitExit(int timeoutMs) {
 
 bool ClientRun::ReadRecords(std::vector<SeamRecord>& out, std::string& why) {
     out.clear();
+    // Asked first: a client that had ended before the reading left its log complete.
+    const bool ended = !Running();
     std::string text;
     if (!ReadText(seamFolder_ + L"\\seam.log", text)) {
         why = "the client wrote no effect log (seam.log): it never started, or never installed its seam";
         return false;
     }
-    const bool ended = !Running();
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -37,6 +37,7 @@ TEST(MsgBox, CaptionAndStyleReachTheSeam) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shownStyle);
         RecordingSeam seam;
+        seam.Answer((c.style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK);
         if (c.caption)
             Toolkit::MsgBox("正文", c.style, c.caption);
         else
@@ -51,13 +52,16 @@ TEST(MsgBox, CaptionAndStyleReachTheSeam) {
 }
 
 TEST(MsgBox, AnswersCountFromZero) {
+    // Each answer on a box that has its button.
     const struct {
-        int windowsAnswer, result;
-    } cases[] = {{IDOK, 0}, {IDCANCEL, 1}, {IDABORT, 2}, {IDRETRY, 3}, {IDIGNORE, 4}, {IDYES, 5}, {IDNO, 6}};
+        int windowsAnswer, style, result;
+    } cases[] = {{IDOK, MB_OK, 0},           {IDCANCEL, MB_OKCANCEL, 1}, {IDABORT, MB_ABORTRETRYIGNORE, 2},
+                 {IDRETRY, MB_RETRYCANCEL, 3}, {IDIGNORE, MB_ABORTRETRYIGNORE, 4}, {IDYES, MB_YESNO, 5},
+                 {IDNO, MB_YESNO, 6}};
     RecordingSeam seam;
     for (const auto& c : cases) {
         seam.Answer(c.windowsAnswer);
-        EXPECT_EQ(Toolkit::MsgBox("?", MB_YESNO), c.result) << c.windowsAnswer;
+        EXPECT_EQ(Toolkit::MsgBox("?", c.style), c.result) << c.windowsAnswer;
     }
 }
 

@@ -50,6 +50,30 @@ TEST(SystemOps, EffectsGoThroughTheSeam) {
     EXPECT_EQ(CurrentTime().year, 2024);
 }
 
+// A failed effect comes back to the caller as failed (still on record): nothing on the way
+// turns the platform's "no" into success.
+TEST(SystemOps, FailedEffectsAreReportedFailed) {
+    const struct {
+        test::Effect effect;
+        const char* name;
+        bool (*run)();
+    } cases[] = {
+        {test::Effect::OpenUrl, "open URL", [] { return OpenUrl("http://127.0.0.1/下载"); }},
+        {test::Effect::ShutdownSystem, "shutdown", [] { return ShutdownSystem(1, true); }},
+        {test::Effect::RunProgram, "run program", [] { return RunProgram("empty.exe 1234", false, 0); }},
+        {test::Effect::CreateShortcut, "shortcut", [] { return CreateShortcut("C:\\启动\\霁川", "C:\\jichuan.exe"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSeam seam;
+        seam.Fail(c.effect);
+        EXPECT_FALSE(c.run());
+        seam.Fail(c.effect, false);
+        EXPECT_TRUE(c.run());
+        EXPECT_EQ(seam.Urls().size() + seam.Shutdowns() + seam.Programs().size() + seam.Shortcuts().size(), 2u);
+    }
+}
+
 TEST(SystemOps, FilesWithChineseNames) {
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);

@@ -329,8 +329,9 @@ TEST_F(CinemaModeInProcess, OnEveryScreenTheButtonsAreFreeAndCinemaModeIsLeftWit
             if (PtInRect(&m, p)) continue;
             EXPECT_TRUE(test::ShowsColour({p}, kCinemaBackdropColour)) << p.x << "," << p.y;
         }
-        if (c.screen.width + 3 < realWidth && c.screen.height + 3 < realHeight && c.mainTop + kMainHeight + 3 < realHeight)
+        if (c.screen.width + 3 < realWidth && c.screen.height + 3 < realHeight && c.mainTop + kMainHeight + 3 < realHeight) {
             EXPECT_NE(GetAncestor(WindowFromPoint({c.screen.width + 3, c.screen.height + 3}), GA_ROOT), barHwnd);
+        }
 
         // Both buttons lie wholly on the given screen, the main window over none of their
         // pixels, and they show the skin's face on the dark backdrop: its rounded corner leaves
@@ -379,12 +380,14 @@ TEST_F(CinemaModeInProcess, OnEveryScreenTheButtonsAreFreeAndCinemaModeIsLeftWit
 TEST_F(CinemaModeInProcess, EscLeavesCinemaModeFromTheMainWindowAndTheBackdrop) {
     const struct Case {
         const char* name;
-        bool menuOpen;           // the strip uncovered first
-        bool keyboardOnBackdrop; // the backdrop is the active window (as when it is first shown)
+        bool menuOpen;  // the strip uncovered first
+        bool paneClicked;  // the viewer clicked into the player pane, else the keyboard stays
+                           // with the backdrop, which took it when it was shown
     } cases[] = {
-        {"main window, covered", false, false},
-        {"main window, uncovered", true, false},
-        {"backdrop", false, true},
+        {"player pane, covered", false, true},
+        {"player pane, uncovered", true, true},
+        {"backdrop", false, false},
+        {"backdrop, uncovered", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,14 +397,17 @@ TEST_F(CinemaModeInProcess, EscLeavesCinemaModeFromTheMainWindowAndTheBackdrop) 
         CinemaBar* bar = Enter();
         ASSERT_NE(bar, nullptr);
         const HWND barHwnd = bar->Handle();
-        // The click on "影院模式" made the main window the one the keyboard goes to.
-        ASSERT_TRUE(test::PumpUntil([&] { return GetForegroundWindow() == mainHwnd_; }));
         if (c.menuOpen) {
             ASSERT_TRUE(test::ClickAt(CentreOf(test::WindowRectOf((*bar)["按钮2"].Handle()))));
             ASSERT_TRUE(test::PumpUntil([&] { return !CoverShown(); }));
         }
-        if (c.keyboardOnBackdrop) {
-            SetForegroundWindow(barHwnd);
+        if (c.paneClicked) {
+            const RECT m = test::WindowRectOf(mainHwnd_);
+            const POINT pane{m.left + 500, m.top + 400};
+            ASSERT_EQ(GetAncestor(WindowFromPoint(pane), GA_ROOT), mainHwnd_);
+            ASSERT_TRUE(test::ClickAt(pane));
+            ASSERT_TRUE(test::PumpUntil([&] { return GetForegroundWindow() == mainHwnd_; }));
+        } else {
             ASSERT_TRUE(test::PumpUntil([&] { return GetForegroundWindow() == barHwnd; }));
         }
         ASSERT_TRUE(test::PressKey(VK_ESCAPE));

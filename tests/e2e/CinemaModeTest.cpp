@@ -220,8 +220,12 @@ TEST_F(CinemaMode, OnSmallScreensCinemaModeIsLeftWithThePointerAndWithEsc) {
                 ExpectUncovered(main);
                 ASSERT_TRUE(test::ClickAt(CentreOf(test::WindowRectOf(leave))));
             } else {
-                // The click on "影院模式" gave the main window the keyboard.
-                ASSERT_TRUE(test::PumpUntil([&] { return GetForegroundWindow() == main; }, 10000));
+                // The keyboard is with the client (the backdrop took it when it was shown).
+                ASSERT_TRUE(test::PumpUntil([&] {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+                    return pid == run.ProcessId();
+                }, 10000));
                 ASSERT_TRUE(test::PressKey(VK_ESCAPE));
             }
             EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(backdrop); }, 10000));

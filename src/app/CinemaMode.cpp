@@ -4,10 +4,13 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/MainWindow.h"
+#include "shell/SystemOps.h"
 #include "shell/Toolkit.h"
+#include "skin/ControlSkins.h"
 
 namespace jc {
 
@@ -44,9 +47,17 @@ void RaiseMainWindowAgain() {
     main->SetAlwaysOnTop(true);
 }
 
-// The backdrop: every erase fills the window with the dark colour; the buttons paint themselves.
+// The backdrop: every erase fills the window with the dark colour; its buttons are owner-drawn
+// with the skin's push-button face over that colour (they lie in no skinned window, so the
+// skin has no pixels of its own behind them).
 LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
     switch (msg) {
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            if (!item || item->CtlType != ODT_BUTTON) break;
+            PaintPlainButtonOver(item->hwndItem, item->hDC, item->itemState, item->rcItem, kCinemaBackdropColour);
+            return TRUE;
+        }
         case WM_ERASEBKGND: {
             RECT r{};
             GetClientRect(w, &r);
@@ -144,6 +155,45 @@ LRESULT CALLBACK CoverProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, 
     return DefSubclassProc(w, msg, wp, lp);
 }
 
+// Esc leaves cinema mode wherever the keyboard is in the main window or on the backdrop (the
+// browser pane included, which swallows keys of its own), as in every player. A keyboard hook
+// of the UI thread sees the key before any of those windows does; it is there only while the
+// backdrop exists.
+HHOOK g_escapeHook = nullptr;
+
+bool KeyboardOnCinemaWindows() {
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    if (!target) return false;
+    const HWND root = GetAncestor(target, GA_ROOT);
+    const Form* main = MainForm();
+    const Form* bar = FindForm(CinemaBar::kFormName);
+    return (main && root == main->Handle()) || (bar && root == bar->Handle());
+}
+
+LRESULT CALLBACK EscapeHookProc(int code, WPARAM wp, LPARAM lp) {
+    if (code == HC_ACTION && wp == VK_ESCAPE && KeyboardOnCinemaWindows()) {
+        // Bit 31: released; bit 30: held down already (auto-repeat). Only the first press acts,
+        // and neither press nor release reaches the window, so nothing else acts on this Esc.
+        const bool firstPress = (lp & 0xC0000000) == 0;
+        if (firstPress)
+            Toolkit::PostToUi([] {
+                if (auto* bar = dynamic_cast<CinemaBar*>(FindForm(CinemaBar::kFormName))) bar->OnExitCinemaMode();
+            });
+        return 1;
+    }
+    return CallNextHookEx(g_escapeHook, code, wp, lp);
+}
+
+void HookEscape() {
+    if (!g_escapeHook) g_escapeHook = SetWindowsHookExW(WH_KEYBOARD, EscapeHookProc, nullptr, GetCurrentThreadId());
+}
+
+void UnhookEscape() {
+    if (g_escapeHook) UnhookWindowsHookEx(g_escapeHook);
+    g_escapeHook = nullptr;
+}
+
 // Not on top unless a settings window exists and its "窗口顶置" box is checked.
 bool OnTopFromSettings() {
     Form* settings = FindForm(kSettingsForm);
@@ -155,6 +205,27 @@ bool OnTopFromSettings() {
 }  // namespace
 
 void SetCinemaScreenSource(CinemaScreenSource source) { g_screen = source; }
+
+namespace {
+CinemaScreen g_environmentScreen;
+CinemaScreen EnvironmentScreen() { return g_environmentScreen; }
+}  // namespace
+
+bool UseCinemaScreenFromEnvironment() {
+    const std::string text = EnvironmentVariable("JC_TEST_SCREEN");
+    if (text.empty()) return false;
+    int w = 0, h = 0;
+    char rest = 0;
+    // At least the backdrop's button row, at most what a window can be.
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < CinemaBar::kButtonRowWidth ||
+        h < CinemaBar::kButtonHeight || w > 32767 || h > 32767) {
+        OutputDebugStringA(("JC_TEST_SCREEN ignored, not <width>x<height>: " + text + "\n").c_str());
+        return false;
+    }
+    g_environmentScreen = {w, h};
+    SetCinemaScreenSource(EnvironmentScreen);
+    return true;
+}
 
 void ShowCinemaCover(Form& mainWindow, bool show) {
     Toolkit::RunOnUi([&] {
@@ -191,8 +262,13 @@ CinemaBar::CinemaBar() : Form(Layout()) {}
 
 void CinemaBar::OnCreated() {
     SetWindowSubclass(Handle(), BackdropProc, kSubclassId, 0);
-    for (const char* button : {"按钮1", "按钮2"})
-        SetWindowSubclass((*this)[button].Handle(), BackdropButtonProc, kSubclassId, 0);
+    for (const char* button : {"按钮1", "按钮2"}) {
+        const HWND h = (*this)[button].Handle();
+        SetWindowSubclass(h, BackdropButtonProc, kSubclassId, 0);
+        SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | BS_OWNERDRAW);
+        InvalidateRect(h, nullptr, TRUE);
+    }
+    HookEscape();
     (*this)["按钮1"].onClick = [this] { OnExitCinemaMode(); };
     (*this)["按钮2"].onClick = [this] { OnToggleMenu(); };
     OnCinemaBarCreated();
@@ -207,20 +283,23 @@ void CinemaBar::OnCinemaBarCreated() {
     if (main) main->SetLeft((screen.width - main->Width()) / 2);
     SetWidth(screen.width);
     SetHeight(screen.height);
-    if (main) main->SetTop(0);
-    PlaceButtons(screen, main);
+    const CinemaPlaces places = main ? PlaceCinema(screen, main->Left(), main->Height()) : CinemaPlaces{};
+    if (main) main->SetTop(places.mainTop);
+    (*this)["按钮1"].Move(0, places.buttonsTop, kButtonWidth, kButtonHeight);
+    (*this)["按钮2"].Move(kButtonWidth, places.buttonsTop, kButtonWidth, kButtonHeight);
 }
 
 // The buttons sit at the screen's top-left corner. Where the centred main window, kept on top,
 // reaches over that corner (a screen narrower than the window and the buttons' row beside it),
 // they would be hidden and cinema mode could not be left: they go below the main window then,
-// at the left edge, or as far down as the screen allows.
-void CinemaBar::PlaceButtons(const CinemaScreen& screen, Form* main) {
-    int top = 0;
-    if (main && main->Left() < kButtonRowWidth) top = std::min(main->Top() + main->Height(), screen.height - kButtonHeight);
-    if (top < 0) top = 0;
-    (*this)["按钮1"].Move(0, top, kButtonWidth, kButtonHeight);
-    (*this)["按钮2"].Move(kButtonWidth, top, kButtonWidth, kButtonHeight);
+// at the left edge. Where the screen has no row of room below it either (a screen as low as
+// the window and a row, or lower: 1366 x 768, 1024 x 600), the main window goes down by one
+// row instead and the buttons keep the corner; the window is cut at the screen's bottom then,
+// as it is at the top edge on such a screen anyway.
+CinemaPlaces PlaceCinema(const CinemaScreen& screen, int mainLeft, int mainHeight) {
+    if (mainLeft >= CinemaBar::kButtonRowWidth) return {0, 0};
+    if (screen.height >= mainHeight + CinemaBar::kButtonHeight) return {0, mainHeight};
+    return {CinemaBar::kButtonHeight, 0};
 }
 
 void CinemaBar::OnToggleMenu() {
@@ -228,6 +307,7 @@ void CinemaBar::OnToggleMenu() {
     const bool covered = button.Text() == kMenuCovered;
     if (Form* main = MainForm()) ShowCinemaCover(*main, !covered);
     button.SetText(covered ? kMenuUncovered : kMenuCovered);
+    InvalidateRect(button.Handle(), nullptr, TRUE);
 }
 
 void CinemaBar::OnExitCinemaMode() {
@@ -237,6 +317,7 @@ void CinemaBar::OnExitCinemaMode() {
 }
 
 void CinemaBar::OnCinemaBarDestroying() {
+    UnhookEscape();
     Form* main = MainForm();
     if (!main) return;
     main->SetAlwaysOnTop(OnTopFromSettings());
@@ -257,6 +338,7 @@ void EnterCinemaMode() {
             // strip as a fresh entry does, so the caption matches the cover.
             bar->OnCinemaBarCreated();
             (*bar)["按钮2"].SetText(CinemaBar::kMenuCovered);
+            InvalidateRect((*bar)["按钮2"].Handle(), nullptr, TRUE);
         }
         // Created hidden when it does not exist yet, so that "窗口顶置" holds the saved setting
         // when cinema mode ends.

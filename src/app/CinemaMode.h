@@ -21,6 +21,9 @@ struct CinemaScreen {
 };
 using CinemaScreenSource = CinemaScreen (*)();
 void SetCinemaScreenSource(CinemaScreenSource source);
+// Test runs of the whole program: JC_TEST_SCREEN = "<width>x<height>" puts a screen of that size
+// in; false (and the real screen kept) when it is missing or malformed, which is logged.
+bool UseCinemaScreenFromEnvironment();
 
 class CinemaBar : public Form {
 public:
@@ -38,19 +41,28 @@ public:
     void OnWillDestroy() override { OnCinemaBarDestroying(); }
 
     // Stretches this window over the screen at its top-left corner and puts the main window at
-    // the screen's top edge, centred (its left edge is negative on a screen narrower than it).
+    // the screen's top edge, centred (its left edge is negative on a screen narrower than it),
+    // and the buttons where the main window leaves them free (PlaceCinema).
     void OnCinemaBarCreated();
-    // The buttons at the screen's top-left corner, or below the main window where it covers
-    // that corner.
-    void PlaceButtons(const CinemaScreen& screen, Form* main);
     // 按钮2: covers or uncovers the strip; the button's caption carries the state.
     void OnToggleMenu();
-    // 按钮1: hides the cover and destroys this window.
+    // 按钮1, or Esc while the keyboard is in the main window or on the backdrop: hides the
+    // cover and destroys this window.
     void OnExitCinemaMode();
     // The main window's on-top state goes back to what the settings window's "窗口顶置" says
     // (not on top while no settings window exists); the cover is hidden.
     void OnCinemaBarDestroying();
 };
+
+// Where the main window's top edge and the backdrop's button row go on a screen, the main
+// window centred with its left edge at mainLeft: the buttons at the screen's top-left corner
+// (and the window at the top edge) where the window leaves the corner free, else below the
+// window where the screen has room for them, else at the corner with the window one button
+// row down, so that the pointer reaches them on any screen.
+struct CinemaPlaces {
+    int mainTop = 0, buttonsTop = 0;
+};
+CinemaPlaces PlaceCinema(const CinemaScreen& screen, int mainLeft, int mainHeight);
 
 // The action of bar 2's "影院模式": loads the backdrop, loads the settings window hidden so that
 // its "窗口顶置" box holds the saved setting, puts the main window on top and shows the cover.

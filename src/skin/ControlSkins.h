@@ -52,6 +52,10 @@ void DrawPushButton(int n, const DRAWITEMSTRUCT& item);
 void PaintPlainButton(HWND button, HDC dc, unsigned state, const RECT& item);
 void PaintImageButton(HWND button, HDC dc, unsigned state, const RECT& item);
 void PaintStateButton(HWND button, HDC dc, unsigned state, const RECT& item);
+// The skin's plain face for a push button that lies in no skinned window (so there are no skin
+// pixels behind it), drawn over a solid colour onto dc at item: for owner-drawn buttons of
+// windows that paint a plain background of their own. state = item state bits.
+void PaintPlainButtonOver(HWND button, HDC dc, unsigned state, const RECT& item, COLORREF background);
 // Dispatch on the button's kind; hot adds the hot bit to the state.
 void PaintButton(HWND button, unsigned state, bool hot);
 void PaintCheckBox(HWND button, unsigned state);

@@ -13,6 +13,7 @@
 #include "gdip/GdipStringFormat.h"
 #include "skin/ButtonSkinParts.h"
 #include "skin/ControlSkins.h"
+#include "skin/MemorySurface.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
@@ -175,11 +176,42 @@ void PaintPlainButton(HWND button, HDC dc, unsigned state, const RECT& item) {
     PaintPlainFace(button, dc, state, item, true);
 }
 
+static void DrawPlainFace(GdipGraphics& g, HWND button, const PushButtonSkin& e, unsigned state, const RECT& item);
+
 static void PaintPlainFace(HWND button, HDC dc, unsigned state, const RECT& item, bool releaseDc) {
     Face face(button, dc, item, releaseDc);
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
-    GdipGraphics& g = face.g;
+    DrawPlainFace(face.g, button, *e, state, item);
+}
+
+void PaintPlainButtonOver(HWND button, HDC dc, unsigned state, const RECT& item, COLORREF background) {
+    const int w = item.right - item.left, h = item.bottom - item.top;
+    if (!button || !dc || w <= 0 || h <= 0) return;
+    MemorySurface surface = MemorySurface::Dib(dc, w, h);
+    if (!surface) return;
+    const RECT all{0, 0, w, h};
+    HBRUSH fill = CreateSolidBrush(background);
+    FillRect(surface.Dc(), &all, fill);
+    DeleteObject(fill);
+    // The face's text and font as the installer would record them, read afresh: the caption of
+    // such a button may change at any time and there is no record to keep it.
+    PushButtonSkin e;
+    e.window = button;
+    e.kind = kPlainButton;
+    e.text = ButtonText(button);
+    ReadButtonFont(button, e);
+    {
+        GdipGraphics g;
+        if (!g.CreateFromHDC(surface.Dc())) return;
+        DrawPlainFace(g, button, e, state, all);
+        g.DeleteGraphics();
+    }
+    BitBlt(dc, item.left, item.top, w, h, surface.Dc(), 0, 0, SRCCOPY);
+}
+
+static void DrawPlainFace(GdipGraphics& g, HWND button, const PushButtonSkin& face, unsigned state, const RECT& item) {
+    const PushButtonSkin* e = &face;
     const float x0 = static_cast<float>(item.left), y0 = static_cast<float>(item.top);
     const int wi = item.right - item.left, hi = item.bottom - item.top;
     const float W = static_cast<float>(wi), H = static_cast<float>(hi);

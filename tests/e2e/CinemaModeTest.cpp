@@ -11,6 +11,7 @@
 
 #include "ClientRun.h"
 #include "app/CinemaMode.h"
+#include "support/Keyboard.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
@@ -26,11 +27,16 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The backdrop's buttons lie at the screen's top-left corner, or below the main window where
-// that window, centred at the top and on top of them, reaches over the corner: each is pressed
-// in the middle of the part the main window leaves free (test::FreePointOf).
-// A screen lower than the main window and a button row leaves the buttons no room.
-bool ButtonsReachable() { return GetSystemMetrics(SM_CYSCREEN) >= 751 + 32; }
+constexpr int kMainWidth = 1058, kMainHeight = 751, kButtonRow = 160, kButtonHeight = 32;
+
+// The main window's top edge in cinema mode: one button row down where it reaches over the
+// screen's top-left corner and leaves no row of room below it, else the screen's top edge.
+int MainTopOn(int screenWidth, int screenHeight) {
+    const bool cornerCovered = (screenWidth - kMainWidth) / 2 < kButtonRow;
+    return cornerCovered && screenHeight < kMainHeight + kButtonHeight ? kButtonHeight : 0;
+}
+
+POINT CentreOf(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 std::wstring TextOf(HWND w) {
     wchar_t text[128] = {};
@@ -93,7 +99,6 @@ protected:
 };
 
 TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
-    if (!ButtonsReachable()) GTEST_SKIP() << "on a screen this low the main window covers the backdrop's buttons";
     ClientRun run;
     ASSERT_TRUE(run.Start(settings_));
     HWND main = run.WaitMainWindowShown();
@@ -112,8 +117,8 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         EXPECT_FALSE(test::IsTopMost(backdrop));
         EXPECT_TRUE(test::PumpUntil([&] { return test::IsTopMost(main); }, 10000));
         const RECT m = test::WindowRectOf(main);
-        EXPECT_EQ(m.top, 0);
-        EXPECT_EQ(m.right - m.left, 1058);
+        EXPECT_EQ(m.top, MainTopOn(sw, sh));
+        EXPECT_EQ(m.right - m.left, kMainWidth);
         EXPECT_EQ(m.left, sw - m.right);
         // A fresh backdrop each time: the strip covered, the menu button offering to open it.
         HWND menu = ChildWithText(backdrop, L"打开菜单");
@@ -123,8 +128,8 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         EXPECT_EQ(WindowFromPoint(test::FreePointOf(leave, main)), leave);
         ExpectCovered(main);
         // Dark wherever the backdrop shows around the main window.
-        const std::vector<POINT> around = {
-            {5, sh - 5}, {sw - 5, sh - 5}, {m.left / 2, sh / 2}, {(m.right + sw) / 2, 300}, {sw / 2, m.bottom + 20}};
+        std::vector<POINT> around = {{m.left / 2, sh / 2}, {(m.right + sw) / 2, 300}};
+        if (m.bottom + 20 < sh) around.insert(around.end(), {{5, sh - 5}, {sw - 5, sh - 5}, {sw / 2, m.bottom + 20}});
         EXPECT_TRUE(test::ShowsColour(around, kCinemaBackdropColour));
         for (POINT p : around) EXPECT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), backdrop);
         if (entry == 1) {
@@ -153,10 +158,84 @@ TEST_F(CinemaMode, TheBackdropTheCoverTheMenuAndTheWayOutWithTheRealPointer) {
         // uncovered; the window stays at the top edge.
         EXPECT_TRUE(test::PumpUntil([&] { return !test::IsTopMost(main); }, 10000));
         ExpectUncovered(main);
-        EXPECT_EQ(test::WindowRectOf(main).top, 0);
+        EXPECT_EQ(test::WindowRectOf(main).top, MainTopOn(sw, sh));
     }
     EXPECT_TRUE(run.Running());
     EXPECT_TRUE(run.NoBoxShown());
+}
+
+// Small laptop screens, given to the client through its test run's screen setting
+// (JC_TEST_SCREEN, beside the answered message boxes): the main window, centred and on top,
+// covers the whole screen at its top edge there. The backdrop's buttons are still wholly free
+// on that screen, with the skin's face on the dark backdrop; cinema mode is left with the real
+// pointer on them, and once more from the real keyboard with Esc.
+TEST_F(CinemaMode, OnSmallScreensCinemaModeIsLeftWithThePointerAndWithEsc) {
+    const struct Case {
+        const wchar_t* setting;
+        int width, height;
+    } cases[] = {
+        {L"1024x600", 1024, 600},
+        {L"1152x720", 1152, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"JC_TEST_SCREEN", c.setting));
+        ClientRun run;
+        const bool started = run.Start(settings_);
+        SetEnvironmentVariableW(L"JC_TEST_SCREEN", nullptr);
+        ASSERT_TRUE(started);
+        HWND main = run.WaitMainWindowShown();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 30000));
+
+        for (const char* way : {"pointer", "Esc"}) {
+            SCOPED_TRACE(way);
+            HWND backdrop = Enter(run, main);
+            ASSERT_NE(backdrop, nullptr);
+            EXPECT_TRUE(SameRect(test::WindowRectOf(backdrop), RECT{0, 0, c.width, c.height}));
+            EXPECT_TRUE(test::PumpUntil([&] { return test::IsTopMost(main); }, 10000));
+            const RECT m = test::WindowRectOf(main);
+            EXPECT_EQ(m.left, (c.width - kMainWidth) / 2);
+            EXPECT_EQ(m.top, kButtonHeight);
+            ExpectCovered(main);
+            const HWND menu = ChildWithText(backdrop, L"打开菜单");
+            const HWND leave = ChildWithText(backdrop, L"退出影院模式");
+            ASSERT_NE(menu, nullptr);
+            ASSERT_NE(leave, nullptr);
+            for (HWND button : {leave, menu}) {
+                const RECT r = test::WindowRectOf(button);
+                RECT overlap{};
+                EXPECT_FALSE(IntersectRect(&overlap, &r, &m)) << "the main window covers part of a button";
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= c.width && r.bottom <= c.height);
+                EXPECT_EQ(WindowFromPoint(CentreOf(r)), button);
+                EXPECT_TRUE(test::ShowsColour({{r.left, r.top}}, kCinemaBackdropColour));
+                const COLORREF face = test::ScreenPixel({(r.left + r.right) / 2, r.top + 4});
+                EXPECT_NE(face, kCinemaBackdropColour);
+                EXPECT_LT(std::max({GetRValue(face), GetGValue(face), GetBValue(face)}), 200) << std::hex << face;
+            }
+            if (std::string(way) == "pointer") {
+                if (c.width == 1024) test::SaveScreenScreenshot("cinema_mode_1024x600.png");
+                ASSERT_TRUE(test::ClickAt(CentreOf(test::WindowRectOf(menu))));
+                EXPECT_TRUE(test::PumpUntil([&] { return TextOf(menu) == L"关闭菜单"; }, 10000));
+                ExpectUncovered(main);
+                ASSERT_TRUE(test::ClickAt(CentreOf(test::WindowRectOf(leave))));
+            } else {
+                // The keyboard is with the client (the backdrop took it when it was shown).
+                ASSERT_TRUE(test::PumpUntil([&] {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+                    return pid == run.ProcessId();
+                }, 10000));
+                ASSERT_TRUE(test::PressKey(VK_ESCAPE));
+            }
+            EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(backdrop); }, 10000));
+            EXPECT_EQ(Backdrop(run), nullptr);
+            EXPECT_TRUE(test::PumpUntil([&] { return !test::IsTopMost(main); }, 10000));
+            ExpectUncovered(main);
+        }
+        EXPECT_TRUE(run.Running());
+        EXPECT_TRUE(run.Records("box").empty());
+    }
 }
 
 }  // namespace

@@ -228,9 +228,12 @@ TEST_F(CategoryBarsWithPanes, LiveTvClickLoadsTheLivePageOnEitherTabAndItsLoadRe
     Control& tabs = (*main_)["高级选择夹1"];
     Control& cover = (*main_)["图片框7"];
     ASSERT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(mainHwnd); }, 30000));
-    const POINT liveTv = test::CategoryButtonCentre(mainHwnd, 1, 1);
+    const POINT centre = test::CategoryButtonCentre(mainHwnd, 1, 1);
     for (int startTab : {0, 1}) {
         SCOPED_TRACE("from tab " + std::to_string(startTab));
+        // Each click lands at another point of the button: two at one point in quick
+        // succession would be taken for a double click.
+        const POINT liveTv{centre.x - 10 + 20 * startTab, centre.y};
         tabs.SetCurrentTab(startTab);
         cover.SetVisible(false);
         live->urls.clear();

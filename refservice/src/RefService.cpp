@@ -197,9 +197,13 @@ struct RefService::Impl {
     std::map<uint64_t, std::weak_ptr<Conn>> conns;
     std::set<uint64_t> sessionIds;
     uint64_t nextConn = 1;
+    // When set, a session connection is closed this long after a verdict went out to it: the
+    // client's handling of a connection lost while it is still acting on the verdict.
+    std::optional<milliseconds> dropAfterVerdict;
 
     void ResetState() {
         verdict = config.verdict;
+        dropAfterVerdict.reset();
         cip = config.cip;
         cname = config.cname;
         refused = std::set<std::string>(config.refused.begin(), config.refused.end());
@@ -233,6 +237,7 @@ struct RefService::Impl {
 
     // Session side.
     void OnSessionData(Conn& c, std::string_view data);
+    void DropLater(Conn& c, milliseconds after);
     // Submission side.
     void OnSubmission(Conn& c, std::string message);
     // HTTP side.
@@ -285,12 +290,25 @@ void RefService::Impl::OnSessionData(Conn& c, std::string_view data) {
         if (m.kind == SessionKind::VersionReport) {
             VerdictSetting v = verdict;
             if (Refused(c.peer, ReportedIp(m.bytes))) v.kind = Verdict::Ban;
-            c.Send(VerdictReply(v));
+            std::string reply = VerdictReply(v);
+            c.Send(reply);
+            if (dropAfterVerdict && !reply.empty()) DropLater(c, *dropAfterVerdict);
         }
         sessionLogBytes += m.bytes.size();
         sessionLog.push_back({c.id, m.kind, std::move(m.bytes)});
     }
     Trim(sessionLog, sessionLogBytes);
+}
+
+void RefService::Impl::DropLater(Conn& c, milliseconds after) {
+    // The verdict is written out before the close, however short the delay: the close comes
+    // after the last queued byte (CloseAfterWrite).
+    auto self = c.shared_from_this();
+    c.timer.expires_after(after);
+    c.timer.async_wait([self](const asio::error_code& ec) {
+        if (ec || self->closed) return;
+        self->CloseAfterWrite();
+    });
 }
 
 std::vector<std::shared_ptr<Conn>> RefService::Impl::Sessions() {
@@ -680,6 +698,20 @@ const std::vector<ControlCommand>& ControlCommands() {
              auto list = s.Sessions();
              for (auto& c : list) c->Close();
              reply.Ok(std::to_string(list.size()));
+         }},
+        {"DROP-AFTER-VERDICT",
+         {"<milliseconds> | off"},
+         [](Impl& s, const ControlRequest& r, ControlReply& reply) {
+             if (!Need(r, reply, 1)) return;
+             if (r.args[0] == "off") {
+                 s.dropAfterVerdict.reset();
+                 reply.Ok();
+                 return;
+             }
+             size_t ms = 0;
+             if (!Number(r, reply, 0, 600000, ms)) return;
+             s.dropAfterVerdict = milliseconds(ms);
+             reply.Ok();
          }},
         {"CLIENTS",
          {},

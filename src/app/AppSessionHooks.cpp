@@ -31,6 +31,8 @@ void AppSessionHooks::MainWindowShown(Form& mainWindow) {
 
 void AppSessionHooks::BuildCategoryBars(Form& mainWindow) { jc::BuildCategoryBars(mainWindow); }
 
+void AppSessionHooks::ConnectionLost() { StopCategoryBarSetUps(); }
+
 AppSessionHooks& TheAppSessionHooks() {
     static AppSessionHooks hooks;
     return hooks;

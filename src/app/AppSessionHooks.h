@@ -10,6 +10,8 @@ public:
     void StoreBroadcastOpenFlag(const std::string& flag) override;
     void StoreAnnouncement(const Announcement& notice) override;
     void MainWindowShown(Form& mainWindow) override;
+    // The category bars' set-up stops (and one under way finishes its step) before the box.
+    void ConnectionLost() override;
     // The category bars and the panes (CategoryBars.h), on the session's worker thread.
     void BuildCategoryBars(Form& mainWindow) override;
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "app/CinemaMode.h"
@@ -35,6 +37,15 @@ struct BarButton {
 
 Form* MainForm() { return FindForm(MainWindow::kFormName); }
 
+// Set-ups of the bars run one at a time: each verdict starts one on a worker of its own, and
+// two running together would interleave their changes on the same bars. Once stopped (the
+// program is ending), a set-up makes no further change to the windows.
+std::mutex g_setUpRunning;
+std::atomic<bool> g_setUpsStopped{false};
+std::atomic<DWORD> g_setUpThread{0};
+
+bool SetUpsStopped() { return g_setUpsStopped.load(); }
+
 // The loading cover goes over the panes, the player tab comes to the front and the player pane
 // loads the page; its document-complete report takes the cover away again.
 void PlayInPlayerPane(const char* path) {
@@ -63,9 +74,24 @@ std::string VendorPageUrl(const std::string& path) { return Deployment().vendorW
 std::string SecondButtonCaption(const std::string& flag) { return flag == "是" ? "十八禁片" : "未开播"; }
 
 void BuildCategoryBars(Form& w) {
+    std::lock_guard<std::mutex> oneAtATime(g_setUpRunning);
+    g_setUpThread = GetCurrentThreadId();
+    struct ClearThread {
+        ~ClearThread() { g_setUpThread = 0; }
+    } clearThread;
     ProgramState& p = Program();
+    // The open flag is written on the UI thread by each verdict; it is read there too, when this
+    // set-up begins, so the last set-up to run uses the last verdict's flag.
+    std::string flag;
+    bool stopped = false;
+    Toolkit::RunOnUi([&] {
+        stopped = SetUpsStopped();
+        flag = p.broadcastOpenFlag;
+    });
+    if (stopped) return;
     w.SetVisible(true);
     w.AttachTip("图片框5", "双击隐藏窗口");
+    if (SetUpsStopped()) return;
     Toolkit::RunOnUi([&] {
         if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
         // What holds the layout together shows the skin, not white boxes or placeholder text:
@@ -77,8 +103,9 @@ void BuildCategoryBars(Form& w) {
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.
     SilenceNavigationSoundsForThisProcess();
+    if (SetUpsStopped()) return;
     w["互联网浏览器1"].Navigate(LivePageUrl());
-    if (!p.categoryBar1 || !p.categoryBar2) return;
+    if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
     FillBar(*p.categoryBar1, w["图片框3"],
             {{&embedded::kBarTv, "电视直播", "电视直播"},
              {&embedded::kBarDrama, "电视剧", "经典电视剧"},
@@ -86,7 +113,8 @@ void BuildCategoryBars(Form& w) {
              {&embedded::kBarMusic, "音乐视听", "音乐视听"},
              {&embedded::kBarVariety, "综艺在线", "在线综艺"}},
             &OnCategoryBar1Click);
-    const std::string second = SecondButtonCaption(p.broadcastOpenFlag);
+    if (SetUpsStopped()) return;
+    const std::string second = SecondButtonCaption(flag);
     FillBar(*p.categoryBar2, w["图片框6"],
             {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
              {&embedded::kBarLocked, second.c_str(), "经典电视剧"},
@@ -94,9 +122,28 @@ void BuildCategoryBars(Form& w) {
              {&embedded::kBarHideWindow, "隐藏窗口", "隐藏窗口"},
              {&embedded::kBarSettings, "系统设置", "系统设置，皮肤更换，反馈建议，节目申请"}},
             &OnCategoryBar2Click);
+    if (SetUpsStopped()) return;
     p.categoryBar1->Refresh();
     p.categoryBar2->Refresh();
 }
+
+void StopCategoryBarSetUps() {
+    g_setUpsStopped = true;
+    // A set-up on this very thread (no worker could be started) is further down this stack: it
+    // stops at its next step, and waiting for it here would never end.
+    if (g_setUpThread == GetCurrentThreadId()) return;
+    // A set-up under way makes its changes through calls sent to this (the UI) thread: they are
+    // served while waiting, and it stops at its next step. Only sent calls are served, so no
+    // other event of the program runs inside the caller.
+    while (!g_setUpRunning.try_lock()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    g_setUpRunning.unlock();
+}
+
+void AllowCategoryBarSetUps() { g_setUpsStopped = false; }
 
 void WireCategoryPanes(Form& w) {
     w["高级选择夹1"].onTabChanged = [&w] { OnTabChanged(w); };
@@ -109,7 +156,13 @@ void __stdcall OnCategoryBar1Click(int index) {
         case 1:
             if (Form* w = MainForm()) {
                 (*w)["图片框7"].SetVisible(true);
-                (*w)["高级选择夹1"].SetCurrentTab(0);
+                Control& tabs = (*w)["高级选择夹1"];
+                // Setting the tab that already shows reports no change, so nothing would load
+                // and nothing would take the cover away: the live page is loaded again instead.
+                if (tabs.CurrentTab() == 0)
+                    (*w)["互联网浏览器1"].Navigate(LivePageUrl());
+                else
+                    tabs.SetCurrentTab(0);
             }
             break;
         case 2: PlayInPlayerPane("/cmp.swf"); break;

@@ -13,7 +13,15 @@ class Form;
 // tips the logo, skins the window, silences the panes' navigation click for this process,
 // loads the live page and fills both bars. A later run (another current verdict, a declined
 // update) attaches both bars afresh: one subclass, five buttons, one tooltip window each.
+// Runs wait for each other: one set-up at a time.
 void BuildCategoryBars(Form& mainWindow);
+
+// Called on the UI thread when the program is about to end with a box of its own: no set-up
+// makes any further change to the windows, and one under way has stopped when this returns
+// (its calls to the UI thread are served meanwhile), so that nothing comes up over the box.
+void StopCategoryBarSetUps();
+// Set-ups run again (at program start).
+void AllowCategoryBarSetUps();
 
 // Wires the tab change and the two panes' document-complete reports (at window creation).
 void WireCategoryPanes(Form& mainWindow);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/CategoryBars.h"
 #include "gdip/GdipStartup.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
@@ -63,6 +64,7 @@ void StartProgram() {
     skin.childStyleOption = 1;
 
     Toolkit::SetFatalErrorHandler(FatalErrorHandler);
+    AllowCategoryBarSetUps();
 }
 
 int RunProgram(const std::string& startForm) {

@@ -26,17 +26,20 @@ public:
             for (int i = 0; i < 7; ++i) {
                 if (w == kNames[i]) answers_.push_back(IDOK + i);
             }
+            if (w == "show") answers_.push_back(kShowRealBox);
         }
     }
 
     // The owner window is not logged: the log's format is fixed.
-    int ShowMessageBox(HWND, const std::string& text, const std::string& caption, unsigned style) override {
+    int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned style) override {
         int answer;
         {
             std::lock_guard<std::mutex> lock(m_);
             answer = answers_.empty() ? FirstButton(style) : answers_.front();
             if (!answers_.empty()) answers_.pop_front();
         }
+        // The test drives this box itself with real input: the platform's box, the user's answer.
+        if (answer == kShowRealBox) answer = Seam::ShowMessageBox(owner, text, caption, style);
         Log("box\t" + std::to_string(style) + "\t" + EscapeSeamField(caption) + "\t" + EscapeSeamField(text) + "\t" +
             std::to_string(answer));
         return answer;
@@ -63,6 +66,8 @@ public:
     }
 
 private:
+    static constexpr int kShowRealBox = -1;
+
     static int FirstButton(unsigned style) {
         switch (style & MB_TYPEMASK) {
             case MB_ABORTRETRYIGNORE: return IDABORT;

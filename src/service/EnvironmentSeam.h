@@ -1,7 +1,8 @@
 // A seam that end-to-end tests switch on for the real client through the environment:
 // JC_TEST_SEAM=<folder>. Message boxes are answered from <folder>\answers.txt (words
 // separated by blanks or lines: ok, cancel, abort, retry, ignore, yes, no; used in order;
-// when they run out, a box gets its first button) and every box, URL opening, exit,
+// when they run out, a box gets its first button; "show" shows that box for real and takes
+// the answer given to it) and every box, URL opening, exit,
 // shutdown, program start and shortcut is appended to <folder>\seam.log instead of being
 // performed - except the exit, which is logged and then really ends the process.
 //

@@ -94,6 +94,7 @@ void SessionHooks::BuildCategoryBars(Form& mainWindow) {
 }
 
 void SessionHooks::MainWindowShown(Form&) {}
+void SessionHooks::ConnectionLost() {}
 
 std::string SessionHooks::LookUpIpLocation(std::string& location) { return QueryPublicIpLocation(location); }
 
@@ -135,6 +136,7 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
 }
 
 void HandleServiceDisconnect(Form& mainWindow) {
+    Hooks().ConnectionLost();
     Toolkit::MsgBox("与服务器连接断开", kBoxError, "错误");
     mainWindow.SetAlwaysOnTop(false);
     Toolkit::EndProgram(0);

@@ -39,6 +39,10 @@ public:
     // UI thread after the current event when no thread can be started. Until the category bars
     // are built, the default only makes the main window visible and calls MainWindowShown.
     virtual void BuildCategoryBars(Form& mainWindow);
+    // On the UI thread when the connection is lost, before its box: whatever is still bringing
+    // windows up stops, so that the box comes up last, on top and with the keyboard. Default:
+    // nothing.
+    virtual void ConnectionLost();
     // Called by the default BuildCategoryBars on its thread, once the window is visible (e.g.
     // to skin it). Default: nothing.
     virtual void MainWindowShown(Form& mainWindow);

@@ -1,13 +1,18 @@
 // The category bars as the program fills them, in its own process: a set-up run again (another
 // current verdict, a declined update) keeps one subclass, five buttons and one tooltip window
-// per bar; an open flag that is neither "是" nor "否" still gives bar 2 its five buttons.
+// per bar; two verdicts close together give one set of bars, not a mix of two set-ups; an open
+// flag that is neither "是" nor "否" still gives bar 2 its five buttons; "电视直播" clicked with
+// the real pointer on either tab loads the live page, whose load takes the cover away.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/AppSessionHooks.h"
 #include "app/CategoryBars.h"
 #include "app/CinemaMode.h"
 #include "app/MainWindow.h"
@@ -17,8 +22,11 @@
 #include "shell/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
+#include "shell/BrowserPane.h"
 #include "skin/ImageButtonBar.h"
+#include "support/Pointer.h"
 #include "support/RecordingSeam.h"
+#include "support/ScreenProbe.h"
 
 namespace jc {
 namespace {
@@ -116,6 +124,129 @@ TEST_F(CategoryBarsInProcess, ASecondAndThirdSetUpKeepOneSubclassFiveButtonsAndO
     EXPECT_FALSE(main_->Visible());
     EXPECT_NE(FindForm(MiniWindow::kFormName), nullptr);
     EXPECT_EQ(seam.Boxes().size(), 1u);
+}
+
+// The program's own session hooks, counting the set-ups that have run to their end.
+struct CountingHooks : AppSessionHooks {
+    std::atomic<int> finished{0};
+    void BuildCategoryBars(Form& mainWindow) override {
+        AppSessionHooks::BuildCategoryBars(mainWindow);
+        ++finished;
+    }
+};
+
+std::vector<std::string> Captions(const ImageButtonBar& bar) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= bar.ButtonCount(); ++i) out.push_back(bar.ButtonCaption(i));
+    return out;
+}
+
+// Two current verdicts in one go, as the session hands them over: each starts a set-up on a
+// worker of its own. However the two workers meet, the bars end with one set of five buttons
+// each, one subclass and one tooltip window, and bar 2 shows the last verdict's flag.
+TEST_F(CategoryBarsInProcess, TwoVerdictsCloseTogetherLeaveOneSetOfButtonsWithTheLastFlag) {
+    CountingHooks hooks;
+    SetSessionHooks(&hooks);
+    Program().broadcastOpenFlag = "是";
+    BuildOnAWorker(*main_);
+    ImageButtonBar& bar1 = *Program().categoryBar1;
+    ImageButtonBar& bar2 = *Program().categoryBar2;
+    const HWND host1 = (*main_)["图片框3"].Handle(), host2 = (*main_)["图片框6"].Handle();
+    const LONG_PTR proc1 = GetWindowLongPtrW(host1, GWLP_WNDPROC), proc2 = GetWindowLongPtrW(host2, GWLP_WNDPROC);
+    const int tips = ToolTipWindowsOfThisThread();
+    const std::vector<std::string> bar1Captions = {"电视直播", "电视剧", "影视在线", "音乐视听", "综艺在线"};
+
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* secondButton;
+    } cases[] = {{"是", "否", "未开播"}, {"否", "是", "十八禁片"}, {"否", "否", "未开播"}, {"是", "是", "十八禁片"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("flags ") + c.first + " then " + c.second);
+        const int before = hooks.finished;
+        HandleServiceData(*main_, std::string("版本为最新版本是否") + c.first + "开播");
+        HandleServiceData(*main_, std::string("版本为最新版本是否") + c.second + "开播");
+        ASSERT_TRUE(test::PumpUntil([&] { return hooks.finished == before + 2; }, 60000));
+        EXPECT_EQ(Captions(bar1), bar1Captions);
+        EXPECT_EQ(Captions(bar2),
+                  (std::vector<std::string>{"美女直播", c.secondButton, "影院模式", "隐藏窗口", "系统设置"}));
+        EXPECT_EQ(GetWindowLongPtrW(host1, GWLP_WNDPROC), proc1);
+        EXPECT_EQ(GetWindowLongPtrW(host2, GWLP_WNDPROC), proc2);
+        EXPECT_EQ(ToolTipWindowsOfThisThread(), tips);
+    }
+    SetSessionHooks(nullptr);
+}
+
+// A browser pane that records the pages it was asked for; the test says when one has loaded.
+struct RecordingPane : BrowserPane {
+    static std::vector<RecordingPane*> made;
+    RecordingPane() { made.push_back(this); }
+    ~RecordingPane() override { made.erase(std::find(made.begin(), made.end(), this)); }
+    bool Create(HWND p, int, int, int, int) override {
+        parent = p;
+        return true;
+    }
+    void Navigate(const std::string& url) override { urls.push_back(url); }
+    void Move(int, int, int, int) override {}
+    void SetVisible(bool) override {}
+    HWND Handle() const override { return nullptr; }
+    void Destroy() override {}
+    void Finish(const std::string& url) {
+        if (onDocumentComplete) onDocumentComplete(url);
+    }
+    HWND parent = nullptr;
+    std::vector<std::string> urls;
+};
+std::vector<RecordingPane*> RecordingPane::made;
+
+class CategoryBarsWithPanes : public CategoryBarsInProcess {
+protected:
+    void SetUp() override {
+        SetBrowserPaneFactory([] { return std::make_unique<RecordingPane>(); });
+        CategoryBarsInProcess::SetUp();
+    }
+    void TearDown() override {
+        test::MovePointer({0, 0});
+        CategoryBarsInProcess::TearDown();
+        SetBrowserPaneFactory({});
+    }
+    RecordingPane* PaneIn(const char* parentControl) {
+        for (RecordingPane* pane : RecordingPane::made)
+            if (pane->parent == (*main_)[parentControl].Handle()) return pane;
+        return nullptr;
+    }
+};
+
+// "电视直播" clicked with the real pointer shows the loading cover, and the live pane is asked
+// for the live page whether tab 0 already shows or not; that page's load takes the cover away.
+TEST_F(CategoryBarsWithPanes, LiveTvClickLoadsTheLivePageOnEitherTabAndItsLoadRemovesTheCover) {
+    Program().broadcastOpenFlag = "是";
+    BuildOnAWorker(*main_);
+    RecordingPane* live = PaneIn("分组框1");
+    ASSERT_NE(live, nullptr);
+    const HWND mainHwnd = main_->Handle();
+    Control& tabs = (*main_)["高级选择夹1"];
+    Control& cover = (*main_)["图片框7"];
+    ASSERT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(mainHwnd); }, 30000));
+    const POINT centre = test::CategoryButtonCentre(mainHwnd, 1, 1);
+    for (int startTab : {0, 1}) {
+        SCOPED_TRACE("from tab " + std::to_string(startTab));
+        // Each click lands at another point of the button: two at one point in quick
+        // succession would be taken for a double click.
+        const POINT liveTv{centre.x - 10 + 20 * startTab, centre.y};
+        tabs.SetCurrentTab(startTab);
+        cover.SetVisible(false);
+        live->urls.clear();
+        HWND under = WindowFromPoint(liveTv);
+        ASSERT_EQ(under ? GetAncestor(under, GA_ROOT) : nullptr, mainHwnd);
+        ASSERT_TRUE(test::ClickAt(liveTv));
+        ASSERT_TRUE(test::PumpUntil([&] { return cover.Visible(); }, 5000)) << "the click was not taken";
+        EXPECT_EQ(tabs.CurrentTab(), 0);
+        EXPECT_TRUE(test::PumpUntil([&] { return !live->urls.empty() && live->urls.back() == LivePageUrl(); }, 5000))
+            << "the live pane was not asked for the live page";
+        live->Finish(LivePageUrl());
+        EXPECT_FALSE(cover.Visible());
+    }
 }
 
 // The panes' document-complete reactions by the current tab: the cover and the two masks.

@@ -111,7 +111,7 @@ TEST_F(CategoryBars, EveryButtonLoadsItsPageIntoItsPaneAndParksThePaneLeft) {
         int bar, index;
         Paths requests;  // sorted
     } steps[] = {
-        {1, 1, {}},                          // already on the live tab: nothing to load
+        {1, 1, {"/tv/?s"}},                  // already on the live tab: the live page loads again
         {1, 2, {"/cmp.swf", "/cs.htm"}},     // player tab: the live pane is parked
         {1, 3, {"/dy/cmp.swf"}},             // the player is replaced, the tab stays
         {1, 4, {"/yy/cmp.swf"}},

@@ -16,6 +16,7 @@
 
 #include "base/ServiceProtocol.h"
 #include "e2e/ClientRun.h"
+#include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
 #include "win/Gbk.h"
@@ -279,6 +280,56 @@ TEST_F(EndToEnd, LostConnectionEndsTheProgramWithItsMessage) {
     auto boxes = run.Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     ExpectBox(boxes[0], "与服务器连接断开", "错误", 16);
+    EXPECT_EQ(run.Records("exit").size(), 1u);
+}
+
+// The service closes the connection 50 ms after its current verdict, while the client is still
+// setting up its main window. The "错误" box is then shown for real (the seam's "show") and
+// driven as a user would: it must be the window under the pointer at its own centre and the
+// foreground window for as long as it is up, and the Return key must answer it and end the
+// program.
+TEST_F(EndToEnd, ConnectionLostRightAfterTheVerdictLeavesTheBoxOnTopAndReturnEndsTheProgram) {
+    ASSERT_TRUE(ref_.SetVerdictCurrent("是"));
+    const test::RefReply drop = ref_.Command("DROP-AFTER-VERDICT 50");
+    ASSERT_TRUE(drop.ok) << drop.status;
+    ClientRun run;
+    ASSERT_TRUE(run.Start(settings_, {"show"}));
+    HWND box = nullptr;
+    ASSERT_TRUE(test::PumpUntil([&] { return (box = run.VisibleWindowCaptioned(Wide("错误"))) != nullptr; }, 30000))
+        << "no box came";
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(box, &r));
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(test::MovePointer(centre));
+    // The set-up that the verdict started may still be changing the main window when the box
+    // first shows: the box has to stay on top and keep the keyboard through it, so the check
+    // must hold without a break for two seconds (sampled as the test pumps).
+    DWORD heldSince = 0;
+    HWND lastUnder = nullptr, lastForeground = nullptr;
+    const bool held = test::PumpUntil([&] {
+        lastUnder = WindowFromPoint(centre);
+        lastUnder = lastUnder ? GetAncestor(lastUnder, GA_ROOT) : nullptr;
+        lastForeground = GetForegroundWindow();
+        if (lastUnder != box || lastForeground != box) {
+            heldSince = 0;
+            return false;
+        }
+        if (!heldSince) heldSince = GetTickCount();
+        return GetTickCount() - heldSince >= 2000;
+    }, 20000);
+    EXPECT_TRUE(held) << "under the pointer: " << lastUnder << " (main window " << run.MainWindow()
+                      << "), foreground: " << lastForeground << ", box: " << box;
+
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = VK_RETURN;
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, key, sizeof(INPUT)), 2u);
+    EXPECT_EQ(run.WaitExit(15000), 0) << "Return did not answer the box";
+    auto boxes = run.Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectBox(boxes[0], "与服务器连接断开", "错误", 16);
+    EXPECT_EQ(boxes[0].fields.at(4), std::to_string(IDOK));
     EXPECT_EQ(run.Records("exit").size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,60 @@ TEST(Session, SendRawDeliversExactBytesAndDropClosesEveryConnection) {
     EXPECT_TRUE(a.ReceiveUntilClosed(rest));
     EXPECT_TRUE(b.ReceiveUntilClosed(rest));
     EXPECT_EQ(s.Ctl("CLIENTS").status, "0");
+}
+
+// A connection closed a set time after its verdict: the verdict arrives whole first, the
+// close does not come early, and only a verdict that went out starts the count.
+TEST(Session, DropAfterVerdictClosesOnlyAfterTheVerdictWentOut) {
+    using Clock = std::chrono::steady_clock;
+    LocalService s;
+    const std::string current = G("版本为最新版本是否是开播");
+    for (int delayMs : {0, 50, 400}) {
+        SCOPED_TRACE("delay " + std::to_string(delayMs));
+        s.Must("DROP-AFTER-VERDICT " + std::to_string(delayMs));
+        Client c(s.P().session);
+        const auto sent = Clock::now();
+        ASSERT_TRUE(c.Send(Report()));
+        std::string all;
+        EXPECT_TRUE(c.ReceiveUntilClosed(all, 5000));
+        const auto closedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        EXPECT_EQ(all, current);
+        EXPECT_GE(closedAfter.count(), delayMs);
+    }
+
+    // No verdict (none) starts no count: the same connection is still served once the first
+    // report was taken in, and it is the verdict to the second report that closes it.
+    s.Must("SESSION-CLEAR");
+    s.Must("VERDICT none");
+    Client quiet(s.P().session);
+    ASSERT_TRUE(quiet.Send(Report()));
+    ASSERT_EQ(s.WaitForData("SESSION-LOG", 1).size(), 1u);
+    s.Must("VERDICT current yes");
+    ASSERT_TRUE(quiet.Send(Report()));
+    std::string all;
+    EXPECT_TRUE(quiet.ReceiveUntilClosed(all, 5000));
+    EXPECT_EQ(all, current);
+
+    // "off" and RESET each end it: two reports on one connection get two verdicts.
+    for (const char* stop : {"DROP-AFTER-VERDICT off", "RESET"}) {
+        SCOPED_TRACE(stop);
+        s.Must("DROP-AFTER-VERDICT 0");
+        s.Must(stop);
+        Client kept(s.P().session);
+        ASSERT_TRUE(kept.Send(Report()));
+        EXPECT_EQ(kept.ReceiveAtLeast(current.size()), current);
+        ASSERT_TRUE(kept.Send(Report()));
+        EXPECT_EQ(kept.ReceiveAtLeast(current.size()), current);
+    }
+
+    for (const char* bad : {"DROP-AFTER-VERDICT", "DROP-AFTER-VERDICT -5", "DROP-AFTER-VERDICT ten",
+                            "DROP-AFTER-VERDICT 600001", "DROP-AFTER-VERDICT 5 6"}) {
+        SCOPED_TRACE(bad);
+        auto r = s.Ctl(bad);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.status.rfind("DROP-AFTER-VERDICT ", 0) == 0 || r.status.rfind("argument 1 ", 0) == 0)
+            << r.status;
+    }
 }
 
 TEST(Session, SurvivesAMegabyteOfNoiseAndAbruptCloses) {

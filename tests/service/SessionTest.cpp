@@ -145,6 +145,7 @@ protected:
     // Stored on the UI thread.
     std::string flag_;
     int flagStores_ = 0;  // one a current verdict, as its read is handled
+    std::vector<std::string> reads_;  // what the client read, one entry a read
     std::vector<Announcement> notices_;
 };
 
@@ -351,10 +352,10 @@ TEST_F(Session, ReplySplitOverTwoReadsIsTwoMessages) {
     Connect();
     TcpClient* client = (*form_)["客户1"].AsTcpClient();
     ASSERT_NE(client, nullptr);
-    std::vector<std::string> reads;
-    client->onDataArrival = [&, handle = client->onDataArrival](const std::string& bytes) {
+    std::vector<std::string>& reads = reads_;
+    client->onDataArrival = [this, handle = client->onDataArrival](const std::string& bytes) {
         handle(bytes);
-        reads.push_back(bytes);
+        reads_.push_back(bytes);
     };
     const auto sendAndAwaitRead = [&](const std::string& piece) {
         const size_t count = reads.size();

@@ -343,6 +343,13 @@ size_t TcpClient::QueuedBytes() const {
     return impl_->Waiting();
 }
 
+size_t TcpClient::ArrivedBytes() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    u_long n = 0;
+    if (impl_->sock == INVALID_SOCKET || ioctlsocket(impl_->sock, FIONREAD, &n) != 0) return 0;
+    return n;
+}
+
 void TcpClient::SetStallLimit(int ms) { g_stallLimitMs = ms; }
 
 void TcpClient::Close() {

@@ -29,6 +29,9 @@ public:
     bool Send(const std::string& bytes);
     // Bytes of this connection still waiting to be handed to the socket.
     size_t QueuedBytes() const;
+    // Bytes that have come in on the connection and wait to be read: a test knows from it
+    // what the next arrival will hold, without pumping messages to find out.
+    size_t ArrivedBytes() const;
     void Close();
     bool IsConnected() const;
     // Inside onDataArrival: every byte that was waiting when the arrival was noticed.

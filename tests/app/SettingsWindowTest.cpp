@@ -151,32 +151,52 @@ BOOL CALLBACK FindFileDialog(HWND w, LPARAM search) {
     return TRUE;
 }
 
+// How an answer to the file dialog went: still looking, answered, or no dialog came up.
+struct FileDialogAnswer {
+    enum State { kLooking, kAnswered, kNoDialog };
+    std::atomic<int> state{kLooking};
+    std::atomic<HWND> dialog{nullptr};
+};
+
 // Answers the next open-file dialog of the UI thread from a thread of its own, as a viewer
 // would: types the file name into its name box and presses Open, or presses Cancel when the
 // name is empty.
-std::thread AnswerFileDialog(DWORD uiThread, std::string file, std::atomic<bool>& answered) {
-    return std::thread([uiThread, file, &answered] {
-        struct Done {
-            std::atomic<bool>& flag;
-            ~Done() { flag = true; }
-        } done{answered};
+std::thread AnswerFileDialog(DWORD uiThread, std::string file, FileDialogAnswer& answer) {
+    answer.state = FileDialogAnswer::kLooking;
+    answer.dialog = nullptr;
+    return std::thread([uiThread, file, &answer] {
         DialogSearch search;
         for (int i = 0; i < 3000 && !search.found; ++i) {
             EnumThreadWindows(uiThread, FindFileDialog, reinterpret_cast<LPARAM>(&search));
             if (!search.found) Sleep(10);
         }
-        if (!search.found) return;
-        HWND dialog = search.found;
-        if (file.empty()) {
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if (!search.found) {
+            answer.state = FileDialogAnswer::kNoDialog;
             return;
         }
-        // The name box: an edit (edt1) or a combo box (cmb13) around one.
-        HWND name = GetDlgItem(dialog, 0x480);
-        if (!name) name = GetDlgItem(dialog, 0x47C);
-        if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(file).c_str()));
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        HWND dialog = search.found;
+        answer.dialog = dialog;
+        if (file.empty()) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } else {
+            // The name box: an edit (edt1) or a combo box (cmb13) around one.
+            HWND name = GetDlgItem(dialog, 0x480);
+            if (!name) name = GetDlgItem(dialog, 0x47C);
+            if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(file).c_str()));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        }
+        answer.state = FileDialogAnswer::kAnswered;
     });
+}
+
+// Pumps until the answer thread is done, and then until its dialog has gone: the dialog is
+// modal on this thread, so once it is gone the click that opened it has been handled.
+void AwaitFileDialogAnswered(std::thread& answering, FileDialogAnswer& answer) {
+    EXPECT_TRUE(test::PumpUntil([&] { return answer.state != FileDialogAnswer::kLooking; }, 40000));
+    answering.join();
+    ASSERT_EQ(answer.state.load(), FileDialogAnswer::kAnswered) << "no file dialog came up";
+    EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(answer.dialog); }, 10000)) << "the dialog stayed";
 }
 
 using test::IsTopMost;
@@ -430,23 +450,19 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     ASSERT_TRUE(WriteFileBytes(picture, SolidBitmapFile(64, 48, RGB(30, 60, 200))));
     SettingsWindow& s = Open();
 
-    std::atomic<bool> answered{false};
-    std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), "", answered);
+    FileDialogAnswer answer;
+    std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), "", answer);
     RECT r{};
     GetWindowRect(s["选择框4"].Handle(), &r);
     ASSERT_TRUE(test::ClickAt({r.left + 7, (r.top + r.bottom) / 2}));
-    EXPECT_TRUE(test::PumpUntil([&] { return answered.load(); }, 30000));
-    cancel.join();
-    test::PumpUntil([] { return false; }, 500);  // the dialog's answer reaches the handler
+    ASSERT_NO_FATAL_FAILURE(AwaitFileDialogAnswered(cancel, answer));
     EXPECT_FALSE(s["选择框4"].Checked());
     EXPECT_EQ(s.ChangeCount(), 0);
     EXPECT_EQ(s.SkinPicture(), "");
 
-    answered = false;
-    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), picture, answered);
+    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), picture, answer);
     Click(s, "选择框4");
-    EXPECT_TRUE(test::PumpUntil([&] { return answered.load(); }, 30000));
-    choose.join();
+    ASSERT_NO_FATAL_FAILURE(AwaitFileDialogAnswered(choose, answer));
     EXPECT_EQ(s.ChangeCount(), 1);
     EXPECT_EQ(Lower(Wide(s.SkinPicture())), Lower(Wide(picture)));
     Click(s, "按钮6");
@@ -459,6 +475,13 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     EXPECT_TRUE(again["选择框4"].Checked());
     EXPECT_EQ(Lower(Wide(again.SkinPicture())), Lower(Wide(picture)));
 }
+
+// After the countdown the window is back at the size it opens with, 364 x 487. The skin draws
+// its 25-pixel caption bar inside the window, so every control sits 25 pixels below its place in
+// the table: the save button ends at 25 + 416 + 28 = 469 and the two form groups reach 349
+// across. A smaller window (the 357 x 446 of a window with a system caption) would cut the save
+// button and the foot of both forms off.
+constexpr int kOpenedWidth = 364, kOpenedHeight = 487;
 
 // The timed shutdown, on the real timer with the seam's clock: ticks are counted as they come.
 class TimedShutdown : public SettingsWindowInProcess {
@@ -528,8 +551,8 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
     EXPECT_EQ(s["时钟1"].Period(), 0);
     EXPECT_FALSE(s["选择框2"].Checked());
     EXPECT_FALSE(s["分组框5"].Visible());
-    EXPECT_EQ(s.Width(), SettingsWindow::kWidth);
-    EXPECT_EQ(s.Height(), SettingsWindow::kHeight);
+    EXPECT_EQ(s.Width(), kOpenedWidth);
+    EXPECT_EQ(s.Height(), kOpenedHeight);
     EXPECT_EQ(s.Countdown(), 10);
 }
 
@@ -545,8 +568,8 @@ TEST_F(TimedShutdown, DontShutDownRestoresTheWindowAndALaterSaveLeavesTheClockSt
     EXPECT_TRUE(test::PumpUntil([&] { return seam_.Shutdowns() == 1; }, 5000));
     EXPECT_EQ(seam_.LastShutdown(), std::make_pair(1, true));
     Click(s, "按钮5");
-    EXPECT_TRUE(test::PumpUntil([&] { return s.Width() == SettingsWindow::kWidth; }, 5000));
-    EXPECT_EQ(s.Height(), SettingsWindow::kHeight);
+    EXPECT_TRUE(test::PumpUntil([&] { return s.Width() == kOpenedWidth; }, 5000)) << s.Width();
+    EXPECT_EQ(s.Height(), kOpenedHeight);
     EXPECT_EQ(s.Caption(), "系统设置");
     EXPECT_FALSE(s["分组框5"].Visible());
     EXPECT_FALSE(s["选择框2"].Checked());

@@ -5,9 +5,12 @@
 // and a sender that outlives its window.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,19 @@ public:
     std::unique_ptr<SubmissionForms> forms;
     int clockTicks = 0;
 };
+
+// The threads of this process, by id.
+std::set<DWORD> ThreadsOfThisProcess() {
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t))
+        if (t.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(t.th32ThreadID);
+    CloseHandle(snapshot);
+    return ids;
+}
 
 POINT CentreOf(HWND h) {
     RECT r;
@@ -419,14 +435,25 @@ TEST_F(SubmissionFormsTest, ASenderOutlivingItsWindowLeavesItAlone) {
         conn.Send(test::OkReply(body));
         answered = true;
     });
+    const std::set<DWORD> earlier = ThreadsOfThisProcess();
     FillFeedback("丙", "a@b", "三");
     Click("按钮2");
     ASSERT_TRUE(PumpUntil([&] { return lookups > 0; }, 20000));
+    // The threads started since the click, the sender among them, waiting for the lookup.
+    std::vector<HANDLE> started;
+    for (DWORD id : ThreadsOfThisProcess())
+        if (!earlier.count(id))
+            if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) started.push_back(h);
+    ASSERT_FALSE(started.empty()) << "no sender thread";
     window_.reset();
     release = true;
-    // The lookup is answered and the connection closed; give the sender time to go on.
     ASSERT_TRUE(PumpUntil([&] { return answered.load(); }, 10000));
-    PumpUntil([] { return false; }, 1500);
+    // The sender has gone as far as it goes once every thread started since the click has ended.
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::all_of(started.begin(), started.end(),
+                           [](HANDLE h) { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; });
+    }, 20000)) << "the sender did not end";
+    for (HANDLE h : started) CloseHandle(h);
     EXPECT_EQ(peer_->Accepted(), 0);
     EXPECT_TRUE(seam_.Boxes().empty());
 }

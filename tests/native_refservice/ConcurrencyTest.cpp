@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -35,6 +36,25 @@ class Gate {
     int left_;
 };
 
+// Opened once by the main thread; the clients wait on it (with a time limit) before they let go.
+class Latch {
+  public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool Wait(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return open_; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
 TEST(Concurrency, TwoHundredClientsEachReportAndSubmit) {
     constexpr int kClients = 200;
     rlimit r{};
@@ -48,7 +68,12 @@ TEST(Concurrency, TwoHundredClientsEachReportAndSubmit) {
     ASSERT_TRUE(p.WaitReady()) << p.Stderr();
     const Ports ports = p.P();
 
+    ControlClient ctl;
+    std::string error;
+    ASSERT_TRUE(ctl.Connect("127.0.0.1", ports.control, error)) << error;
+
     Gate start(kClients), allConnected(kClients);
+    Latch counted;
     std::atomic<int> verdicts{0}, answers{0}, connectedTogether{0};
     std::vector<std::thread> threads;
     const std::string answer = G("内容反馈成功");
@@ -66,16 +91,24 @@ TEST(Concurrency, TwoHundredClientsEachReportAndSubmit) {
             if (submit.Receive(20000) == answer) ++answers;
             // Hold the session until every client got this far: all of them at once.
             if (allConnected.ArriveAndWait(30000)) ++connectedTogether;
+            // ...and until the service has been asked how many sessions it holds.
+            counted.Wait(30000);
         });
     }
+    // Every client has its verdict, so the service has taken each session in; none of them has
+    // let go yet, so the service must count all of them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (connectedTogether.load() < kClients && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto clients = ctl.Command("CLIENTS");
+    counted.Open();
     for (auto& t : threads) t.join();
+    EXPECT_TRUE(clients.ok) << clients.status;
+    EXPECT_EQ(clients.status, std::to_string(kClients)) << "sessions the service holds at once";
     EXPECT_EQ(verdicts.load(), kClients);
     EXPECT_EQ(answers.load(), kClients);
     EXPECT_EQ(connectedTogether.load(), kClients);
 
-    ControlClient ctl;
-    std::string error;
-    ASSERT_TRUE(ctl.Connect("127.0.0.1", ports.control, error)) << error;
     auto log = ctl.Command("SESSION-LOG");
     ASSERT_TRUE(log.ok);
     int reports = 0;

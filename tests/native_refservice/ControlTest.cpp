@@ -101,7 +101,13 @@ TEST(Control, ResetRestoresTheStartSettingsButKeepsSubmissions) {
         Client h(s.P().http);
         h.Send("GET /x HTTP/1.0\r\n\r\n");
         h.Receive();
+        // The session log too, so that RESET has something to empty in both logs.
+        Client c(s.P().session);
+        c.Send(jc::VersionReportMessage("v1.0.2", "", ""));
+        EXPECT_EQ(jc::ReadServiceReply(c.Receive()).verdict, jc::Verdict::Ban);
     }
+    EXPECT_FALSE(s.WaitForData("HTTP-LOG", 1).empty());
+    EXPECT_FALSE(s.WaitForData("SESSION-LOG", 1).empty());
     s.Must("RESET");
     EXPECT_TRUE(s.Must("HTTP-LOG").empty());
     EXPECT_TRUE(s.Must("SESSION-LOG").empty());

@@ -111,7 +111,10 @@ protected:
         shownThread_ = GetCurrentThreadId();
         ++shown_;
     }
-    void StoreBroadcastOpenFlag(const std::string& flag) override { flag_ = flag; }
+    void StoreBroadcastOpenFlag(const std::string& flag) override {
+        flag_ = flag;
+        ++flagStores_;
+    }
     void StoreAnnouncement(const Announcement& notice) override { notices_.push_back(notice); }
 
     // Starts the session against a listening server and waits for the version report.
@@ -141,6 +144,8 @@ protected:
     int lookups_ = 0, lookupDepth_ = 0, maxLookupDepth_ = 0;
     // Stored on the UI thread.
     std::string flag_;
+    int flagStores_ = 0;  // one a current verdict, as its read is handled
+    std::vector<std::string> reads_;  // what the client read, one entry a read
     std::vector<Announcement> notices_;
 };
 
@@ -341,23 +346,36 @@ TEST_F(Session, CurrentVerdictOverTheSocketShowsTheWindow) {
     EXPECT_EQ(flag_, "否");
 }
 
-// Without framing, each read is a message: a verdict cut in two is two messages.
+// Without framing, each read is a message: a verdict cut in two is two messages. Each piece is
+// sent only once the one before has been read and handled, however slowly the client reads.
 TEST_F(Session, ReplySplitOverTwoReadsIsTwoMessages) {
     Connect();
-    ASSERT_TRUE(server_->Send("ip被"));
-    Settle(400);
-    ASSERT_TRUE(server_->Send("封"));
-    Settle(400);
+    TcpClient* client = (*form_)["客户1"].AsTcpClient();
+    ASSERT_NE(client, nullptr);
+    std::vector<std::string>& reads = reads_;
+    client->onDataArrival = [this, handle = client->onDataArrival](const std::string& bytes) {
+        handle(bytes);
+        reads_.push_back(bytes);
+    };
+    const auto sendAndAwaitRead = [&](const std::string& piece) {
+        const size_t count = reads.size();
+        ASSERT_TRUE(server_->Send(piece));
+        ASSERT_TRUE(test::PumpUntil([&] { return reads.size() > count; }, 10000)) << piece;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(sendAndAwaitRead("ip被"));
+    ASSERT_NO_FATAL_FAILURE(sendAndAwaitRead("封"));
+    EXPECT_EQ(reads, (std::vector<std::string>{"ip被", "封"}));
     EXPECT_TRUE(seam_.Boxes().empty());
     EXPECT_TRUE(seam_.Exits().empty());
 
     // The flag's end marker came with the second read: the first read is a current verdict
     // with an empty flag, the second read alone is no verdict.
-    ASSERT_TRUE(server_->Send("版本为最新版本是否是"));
+    ASSERT_NO_FATAL_FAILURE(sendAndAwaitRead("版本为最新版本是否是"));
     ASSERT_TRUE(test::PumpUntil([&] { return shown_ > 0; }));
-    Settle(400);
-    ASSERT_TRUE(server_->Send("开播"));
-    Settle(400);
+    ASSERT_NO_FATAL_FAILURE(sendAndAwaitRead("开播"));
+    EXPECT_EQ(reads.size(), 4u);
+    EXPECT_EQ(flagStores_, 1) << "the second read was taken for a verdict";
     EXPECT_EQ(shown_, 1);
     EXPECT_EQ(flag_, "");
 }

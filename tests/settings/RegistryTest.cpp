@@ -164,13 +164,52 @@ TEST_F(Registry, EveryKeyOpenedIsClosed) {
 }
 
 // The panes are silenced for this process only: the feature is on here and the user's own
-// "Navigating" sound is what it was.
+// "Navigating" sound is what it was. A prefix without a sound scheme gets one for the test
+// (and loses it again), so that there is a sound to lose.
 TEST(NavigationSound, SilencedForThisProcessWithoutTouchingTheSoundScheme) {
+    const std::wstring sub = L"AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.Current";
     unsigned long type = 0;
-    const std::vector<uint8_t> before = ReadRegistryValue(kNavigationSoundKey, "", type);
-    ASSERT_TRUE(SilenceNavigationSoundsForThisProcess());
+    std::vector<uint8_t> before = ReadRegistryValue(kNavigationSoundKey, "", type);
+    // The first key on the way that is missing: the test removes it (and what is below) again.
+    std::wstring firstMissing;
+    for (size_t at = 0; firstMissing.empty() && at != std::wstring::npos;) {
+        at = sub.find(L'\\', at + 1);
+        const std::wstring key = sub.substr(0, at);
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS)
+            RegCloseKey(k);
+        else
+            firstMissing = key;
+    }
+    const bool written = before.empty();
+    if (written) {
+        const std::wstring sound = L"C:\\霁川\\navigating.wav";
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(sound.c_str()),
+                                 static_cast<DWORD>((sound.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+        before = ReadRegistryValue(kNavigationSoundKey, "", type);
+        ASSERT_GT(before.size(), 1u) << "the sound written for the test reads back";
+    }
+
+    EXPECT_TRUE(SilenceNavigationSoundsForThisProcess());
     EXPECT_EQ(CoInternetIsFeatureEnabled(FEATURE_DISABLE_NAVIGATION_SOUNDS, GET_FEATURE_FROM_PROCESS), S_OK);
     EXPECT_EQ(ReadRegistryValue(kNavigationSoundKey, "", type), before);
+
+    if (written) {
+        if (firstMissing.empty()) {
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+                RegDeleteValueW(k, nullptr);
+                RegCloseKey(k);
+            }
+        } else {
+            RegDeleteTreeW(HKEY_CURRENT_USER, firstMissing.c_str());
+        }
+    }
 }
 
 }  // namespace

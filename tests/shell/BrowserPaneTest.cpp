@@ -49,12 +49,23 @@ TEST(BrowserPane, RealControlSendsExactlyOneGetForTheNavigatedPage) {
     EXPECT_EQ(browser.Left(), -2);
     EXPECT_EQ(browser.Top(), -6);
 
-    browser.Navigate("http://127.0.0.1:" + std::to_string(server.Port()) + "/cs.htm");
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const auto firstLine = [&](int i) {
+        const std::string r = server.Received(i);
+        return r.substr(0, r.find("\r\n"));
+    };
+    browser.Navigate(site + "/cs.htm");
     ASSERT_TRUE(PumpUntil([&] { return server.Received(0).find("\r\n\r\n") != std::string::npos; }, 8000));
-    PumpUntil([] { return false; }, 500);  // time for a second request, should one come
-    EXPECT_EQ(server.Accepted(), 1);
-    std::string request = server.Received(0);
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /cs.htm HTTP/1.1");
+    EXPECT_EQ(firstLine(0), "GET /cs.htm HTTP/1.1");
+    // The control has finished with the page once it asks for the next one: by then a second
+    // request for the first page would have come.
+    browser.Navigate(site + "/next.htm");
+    ASSERT_TRUE(PumpUntil([&] {
+        const int n = server.Accepted();
+        return n >= 2 && server.Received(n - 1).find("\r\n\r\n") != std::string::npos;
+    }, 20000));
+    EXPECT_EQ(server.Accepted(), 2);
+    EXPECT_EQ(firstLine(server.Accepted() - 1), "GET /next.htm HTTP/1.1");
 
     browser.SetVisible(false);
     EXPECT_FALSE(IsWindowVisible(pane));

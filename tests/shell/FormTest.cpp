@@ -553,6 +553,23 @@ FormLayout DialogLayout() {
     return f;
 }
 
+// The colour dialog's red, green and blue boxes (COLOR_RED, COLOR_GREEN, COLOR_BLUE of
+// colordlg.h): what it shows, and where a viewer types another colour.
+constexpr int kColourBoxes[] = {706, 707, 708};
+
+std::wstring ShownColour(HWND dialog) {
+    std::wstring shown;
+    for (int id : kColourBoxes) shown += (shown.empty() ? L"" : L",") + test::DialogDriver::TextOf(GetDlgItem(dialog, id));
+    return shown;
+}
+
+// Types red 17, green 34, blue 51 into the dialog, then presses the button.
+void TypeColourAndPress(HWND dialog, int button) {
+    const wchar_t* values[] = {L"17", L"34", L"51"};
+    for (int i = 0; i < 3; ++i) SetWindowTextW(GetDlgItem(dialog, kColourBoxes[i]), values[i]);
+    test::DialogDriver::Press(dialog, button);
+}
+
 TEST(Form, ColourPickerOpensTheColourDialogFromAClick) {
     Form form(DialogLayout());
     ASSERT_TRUE(form.Create());
@@ -560,21 +577,32 @@ TEST(Form, ColourPickerOpensTheColourDialogFromAClick) {
     picker.SetColour(0x3366CC);
     int changes = 0;
     picker.onColourChanged = [&] { ++changes; };
-    // Cancelled: nothing changes.
+    // Cancelled after another colour was typed in: nothing changes.
+    std::wstring shown;
     {
-        test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDCANCEL); });
+        test::DialogDriver driver([&](HWND d) {
+            shown = ShownColour(d);
+            TypeColourAndPress(d, IDCANCEL);
+        });
         SendMessageW(picker.Handle(), WM_LBUTTONUP, 0, 0);
         EXPECT_TRUE(driver.Ran());
     }
+    // The dialog started from the picker's colour (0x3366CC is red CC, green 66, blue 33).
+    EXPECT_EQ(shown, L"204,102,51");
     EXPECT_EQ(changes, 0);
-    // Accepted: the dialog started from the picker's colour and hands it back.
+    EXPECT_EQ(picker.Colour(), 0x3366CCu);
+    // Accepted: the colour typed into the dialog is the picker's now.
     {
-        test::DialogDriver driver([](HWND d) { test::DialogDriver::Press(d, IDOK); });
+        test::DialogDriver driver([&](HWND d) {
+            shown = ShownColour(d);
+            TypeColourAndPress(d, IDOK);
+        });
         EXPECT_TRUE(picker.ShowPicker());
         EXPECT_TRUE(driver.Ran());
     }
+    EXPECT_EQ(shown, L"204,102,51");
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(picker.Colour(), 0x3366CCu);
+    EXPECT_EQ(picker.Colour(), static_cast<unsigned>(RGB(17, 34, 51)));
     form.Destroy();
 }
 

@@ -81,7 +81,10 @@ TEST(TcpClient, AllWaitingBytesArriveInOneEventOnTheUiThread) {
     ASSERT_TRUE(server.Send(0, "是否"));
     ASSERT_TRUE(server.Send(0, big));
     ASSERT_TRUE(server.Send(0, std::string("a\0b", 3)));
-    Sleep(300);
+    // Wait (without pumping) until every byte has come in on the client's side.
+    const size_t total = 4 + big.size() + 3;
+    for (DWORD start = GetTickCount(); client.ArrivedBytes() < total && GetTickCount() - start < 10000;) Sleep(5);
+    ASSERT_EQ(client.ArrivedBytes(), total);
     ASSERT_TRUE(PumpUntil([&] { return !w.events.empty(); }));
     Pump(100);
     ASSERT_EQ(w.events.size(), 1u);

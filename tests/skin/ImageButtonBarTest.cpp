@@ -490,26 +490,35 @@ TEST_F(ImageButtonBarTest, MovingToTheNextButtonCutsTheOldFadeOutShort) {
     Fill(bar);
     Over(bar, 1);
     ASSERT_TRUE(WaitForDraws(1, 8));
+    // From here the test gives the fades their steps itself, one sent timer message a step: the
+    // pointer's moves then land between two known steps however slowly the machine runs.
+    ASSERT_TRUE(KillTimer(host_, reinterpret_cast<UINT_PTR>(host_)));
+    const auto step = [&] { SendMessageW(host_, WM_TIMER, reinterpret_cast<WPARAM>(host_), 0); };
     Over(bar, 2);
+    ASSERT_TRUE(PumpUntil([&] { return bar.LitIndex() == 2; }, 5000));
+    ASSERT_EQ(DrawsOf(1).size(), 8u) << "a fade step without a tick";
     // Button 1 starts fading out as button 2 fades in ...
-    ASSERT_TRUE(PumpUntilNow([] { return DrawsOf(1).size() >= 9; }, 20000));
+    step();
+    ASSERT_EQ(DrawsOf(1).size(), 9u);
     EXPECT_EQ(DrawsOf(1)[8].alpha, 140);
-    const size_t before = DrawsOf(1).size();
-    ASSERT_LT(before, 16u) << "button 1 finished fading out before the pointer moved on";
+    EXPECT_EQ(Alphas(DrawsOf(2)), std::vector<int>{20});
     // ... and moving on to button 3 draws it at rest at once, in the middle of its fade-out.
     Over(bar, 3);
-    ASSERT_TRUE(WaitForDraws(3, 8));
-    // Button 2 was still fading in; it fades out from the top all the same.
-    ASSERT_TRUE(PumpUntil([] { return DrawsOf(2).back().alpha == 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return bar.LitIndex() == 3; }, 5000));
     const std::vector<Drawn> one = DrawsOf(1);
-    ASSERT_EQ(one.size(), before + 1);
+    ASSERT_EQ(one.size(), 10u);
     EXPECT_EQ(one.back().alpha, 0);
     EXPECT_TRUE(Near(one.back().probe, kBarBack, 2));
     EXPECT_TRUE(Near(HostPixel(g_probe.x, g_probe.y), kBarBack, 2));
-    // Button 2 took its place in the fade-out, all eight steps of it.
+    for (int i = 0; i < 8; ++i) step();
+    // Button 2 was still fading in; it fades out from the top all the same, all eight steps of
+    // it, while button 3 fades in; button 1 is not drawn again.
     const std::vector<Drawn> two = DrawsOf(2);
-    EXPECT_EQ(Alphas(std::vector<Drawn>(two.end() - 8, two.end())),
+    ASSERT_EQ(two.size(), 9u);
+    EXPECT_EQ(Alphas(std::vector<Drawn>(two.begin() + 1, two.end())),
               (std::vector<int>{140, 120, 100, 80, 60, 40, 20, 0}));
+    EXPECT_EQ(Alphas(DrawsOf(3)), (std::vector<int>{20, 40, 60, 80, 100, 120, 140, 160}));
+    EXPECT_EQ(DrawsOf(1).size(), 10u);
     EXPECT_EQ(bar.LitIndex(), 3);
 }
 

@@ -66,7 +66,8 @@ TEST_F(AtRefService, BodiesAndBrokenReplies) {
     ASSERT_TRUE(control_.AddCutRoute("/cut", 5000, sent));
     FetchResult cut = FetchWithin({Url("/cut")});
     ASSERT_TRUE(cut.finished) << "the fetch hung on a cut reply";
-    EXPECT_LE(cut.body.size(), 3000u);
+    // The 3000 bytes sent before the close, not an empty body.
+    EXPECT_EQ(cut.body.size(), 3000u);
     EXPECT_TRUE(AsText(cut.body) == sent.substr(0, cut.body.size()));
 
     ASSERT_TRUE(control_.AddRawRoute("/nothing", ""));

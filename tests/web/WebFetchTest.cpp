@@ -116,10 +116,9 @@ TEST(WebFetch, ServerClosingMidBodyGivesWhatArrivedWithoutHanging) {
     });
     FetchResult r = FetchWithin({"127.0.0.1:" + std::to_string(server.Port()) + "/cut"});
     ASSERT_TRUE(r.finished) << "the fetch hung on a cut reply";
-    // What arrived before the cut, never more and never other bytes.
-    EXPECT_LE(r.body.size(), 3000u);
+    // All 3000 bytes arrived before the close: they are what comes back, no more, no other.
+    EXPECT_EQ(r.body.size(), 3000u);
     EXPECT_TRUE(AsText(r.body) == full.substr(0, r.body.size()));
-    std::printf("cut reply: %zu of 3000 sent bytes returned\n", r.body.size());
 }
 
 TEST(WebFetch, ServerClosingWithoutReplyGivesEmptyBytes) {

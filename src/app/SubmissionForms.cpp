@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -56,12 +57,23 @@ const Check kProgramChecks[] = {
     {"编辑框_附加内容", false, "请输入附加信息"},
 };
 
+// Whether a GBK text holds the character "@". Looked for character by character: the second
+// byte of a double-byte character may be 0x40 ("丂" is 0x81 0x40), and that is no "@".
+bool HasAtSign(const std::string& gbk) {
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        if (b == '@') return true;
+        if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) ++i;  // a lead byte: skip its trail byte
+    }
+    return false;
+}
+
 template <size_t N>
 std::string FirstFailure(Form& form, const Check (&checks)[N]) {
     for (const Check& c : checks) {
         const std::string text = form[c.field].Text();
         if (text.empty()) return c.whenEmpty;
-        if (c.address && text.find('@') == std::string::npos) return kNoAt;
+        if (c.address && !HasAtSign(text)) return kNoAt;
     }
     return "";
 }
@@ -69,10 +81,18 @@ std::string FirstFailure(Form& form, const Check (&checks)[N]) {
 }  // namespace
 
 struct SubmissionForms::State {
-    // Guards form and the window's client while a sender connects or sends on it; the window
-    // clears form under it before its controls go. Never held while waiting for the UI thread.
+    // Guards form and conns, and is held only for a look or a swap: never while connecting,
+    // sending or waiting for the UI thread, which takes it too (to read the fields, when the
+    // window goes).
     std::mutex m;
     Form* form = nullptr;
+    // One connection per submission. A later submission must not close or reuse an earlier
+    // one's connection before that one's message is out, or the message is lost without a word.
+    struct Conn {
+        std::shared_ptr<TcpClient> client;
+        bool sent = false;  // its message has been handed to the socket
+    };
+    std::vector<Conn> conns;
     // The service's answer (UI thread only).
     std::string answer;
 
@@ -92,26 +112,49 @@ struct SubmissionForms::State {
         return alive;
     }
 
-    TcpClient* ClientLocked() {
-        Control* c = form ? form->Find(kClient) : nullptr;
-        return c ? c->AsTcpClient() : nullptr;
+    bool WindowGone() {
+        std::lock_guard<std::mutex> lock(m);
+        return !form;
     }
 
-    // Connects the window's client to the submission port, closing an earlier connection
-    // first. False when the window is gone or the service cannot be reached.
-    enum class Reached { Yes, No, WindowGone };
-    Reached Connect() {
+    // Keeps a connected client so that the answer on it is heard, unless the window went
+    // while it connected (then it is closed at once).
+    bool Keep(const std::shared_ptr<TcpClient>& client) {
         std::lock_guard<std::mutex> lock(m);
-        TcpClient* client = ClientLocked();
-        if (!form) return Reached::WindowGone;
-        if (!client) return Reached::No;
+        if (!form) return false;
+        conns.push_back({client, false});
+        return true;
+    }
+
+    // After a message went out: it is marked sent, and earlier connections whose messages
+    // are wholly with the socket are closed, as a new submission replaces the old one. One
+    // whose message still waits in its queue stays until it is out.
+    void Sent(const std::shared_ptr<TcpClient>& client) {
+        std::vector<std::shared_ptr<TcpClient>> closing;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            auto self = std::find_if(conns.begin(), conns.end(), [&](const Conn& c) { return c.client == client; });
+            if (self == conns.end()) return;
+            self->sent = true;
+            std::vector<Conn> kept;
+            for (auto it = conns.begin(); it != conns.end(); ++it) {
+                if (it < self && it->sent && it->client->QueuedBytes() == 0)
+                    closing.push_back(it->client);
+                else
+                    kept.push_back(*it);
+            }
+            conns.swap(kept);
+        }
+        for (auto& c : closing) c->Close();
+    }
+
+    void Drop(const std::shared_ptr<TcpClient>& client) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            conns.erase(std::remove_if(conns.begin(), conns.end(), [&](const Conn& c) { return c.client == client; }),
+                        conns.end());
+        }
         client->Close();
-        return client->Connect(Deployment().serviceHost, kSubmitPort) ? Reached::Yes : Reached::No;
-    }
-
-    void Send(const std::string& message) {
-        std::lock_guard<std::mutex> lock(m);
-        if (TcpClient* client = ClientLocked()) client->Send(message);
     }
 };
 
@@ -119,48 +162,62 @@ namespace {
 
 using StatePtr = std::shared_ptr<SubmissionForms::State>;
 
-// Connects; on failure tells the user and gives the form's button its idle caption back.
-// The polling timer is left running: an answer may still come on an earlier connection.
-bool ConnectOrTell(SubmissionForms::State& s, const char* button) {
-    switch (s.Connect()) {
-        case SubmissionForms::State::Reached::Yes:
-            return true;
-        case SubmissionForms::State::Reached::WindowGone:
-            return false;
-        case SubmissionForms::State::Reached::No:
-            break;
-    }
+void TellFailure(SubmissionForms::State& s, const char* button) {
     Toolkit::MsgBox(kConnectFailed, kBoxTopMost);
     s.OnUi([button](Form& f) { f[button].SetText(kIdle); });
-    return false;
+}
+
+// Connects a client of the submission's own to the submission port, reads the form's fields
+// on the UI thread and sends its message. Either the message is handed to the connection or
+// the user is told the service could not be reached (and the button shows "确定" again);
+// nothing when the window went meanwhile. The polling timer is left running either way: an
+// answer may still come on an earlier connection.
+void SendSubmission(const StatePtr& s, const char* button,
+                    const std::function<std::string(Form&, const std::string& ip, const std::string& location)>& compose) {
+    std::string location;
+    const std::string ip = QueryPublicIpLocation(location);
+    if (s->WindowGone()) return;
+    auto client = std::make_shared<TcpClient>();
+    // The answer comes as an event on the UI thread. A weak hold: the state keeps the client.
+    std::weak_ptr<SubmissionForms::State> weak = s;
+    client->onDataArrival = [weak](const std::string& bytes) {
+        if (StatePtr st = weak.lock()) st->answer = MessageText(bytes);
+    };
+    if (!client->Connect(Deployment().serviceHost, kSubmitPort)) {
+        if (!s->WindowGone()) TellFailure(*s, button);
+        return;
+    }
+    if (!s->Keep(client)) {
+        client->Close();
+        return;
+    }
+    std::string message;
+    if (!s->OnUi([&](Form& f) { message = compose(f, ip, location); })) {
+        s->Drop(client);
+        return;
+    }
+    if (!client->Send(message)) {
+        s->Drop(client);
+        TellFailure(*s, button);
+        return;
+    }
+    s->Sent(client);
 }
 
 void FeedbackSender(const StatePtr& s) {
-    std::string location;
-    const std::string ip = QueryPublicIpLocation(location);
-    if (!ConnectOrTell(*s, kFeedbackButton)) return;
-    std::string message;
-    if (!s->OnUi([&](Form& f) {
-            message = FeedbackMessage(f["编辑框_称呼"].Text(), f["编辑框_联系方式"].Text(),
-                                      f["编辑框_反馈内容"].Text(), ip, location);
-        }))
-        return;
-    s->Send(message);
+    SendSubmission(s, kFeedbackButton, [](Form& f, const std::string& ip, const std::string& location) {
+        return FeedbackMessage(f["编辑框_称呼"].Text(), f["编辑框_联系方式"].Text(), f["编辑框_反馈内容"].Text(), ip,
+                               location);
+    });
 }
 
 void ProgramSender(const StatePtr& s) {
-    std::string location;
-    const std::string ip = QueryPublicIpLocation(location);
-    if (!ConnectOrTell(*s, kProgramButton)) return;
-    std::string message;
-    if (!s->OnUi([&](Form& f) {
-            // Unless a request is asked for, the form reports an error on a program.
-            const bool request = f["单选框_节目申请"].Checked();
-            message = ProgramMessage(request, f["编辑框_节目名称"].Text(), f["编辑框_邮箱"].Text(),
-                                     f["编辑框_附加内容"].Text(), ip, location);
-        }))
-        return;
-    s->Send(message);
+    SendSubmission(s, kProgramButton, [](Form& f, const std::string& ip, const std::string& location) {
+        // Unless a request is asked for, the form reports an error on a program.
+        const bool request = f["单选框_节目申请"].Checked();
+        return ProgramMessage(request, f["编辑框_节目名称"].Text(), f["编辑框_邮箱"].Text(), f["编辑框_附加内容"].Text(),
+                              ip, location);
+    });
 }
 
 // Checks a form and, when it passes, shows it under way and starts its sender.
@@ -244,6 +301,8 @@ std::vector<ControlRow> SubmissionFormRows() {
         {kProgramButton, K::Button, pg, 62, 235, 80, 32, kIdle},
 
         {kPollTimer, K::Timer, "", 169, 200, 0, 0, "0"},
+        // Part of the window's layout; each submission connects a client of its own (see
+        // SendSubmission), so that two in a row cannot cut each other off.
         {kClient, K::TcpClient, "", 9, 248},
     };
 }
@@ -263,14 +322,16 @@ SubmissionForms::SubmissionForms(Form& settings) : state_(std::make_shared<State
         };
     }
     if (Control* c = settings.Find(kPollTimer)) c->onTick = [s] { Poll(*s); };
-    if (Control* c = settings.Find(kClient))
-        if (TcpClient* client = c->AsTcpClient())
-            client->onDataArrival = [s](const std::string& bytes) { s->answer = MessageText(bytes); };
 }
 
 SubmissionForms::~SubmissionForms() {
-    std::lock_guard<std::mutex> lock(state_->m);
-    state_->form = nullptr;
+    std::vector<State::Conn> closing;
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->form = nullptr;
+        closing.swap(state_->conns);
+    }
+    for (auto& c : closing) c.client->Close();
 }
 
 std::string SubmissionForms::HeldAnswer() const { return state_->answer; }

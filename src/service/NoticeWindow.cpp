@@ -37,7 +37,11 @@ FormLayout NoticeWindow::Layout() {
         Row("透明标签3", K::TransparentLabel, "图片框1", 274, 5, 22, 16, "×"),
         Row("图片框2", K::PictureBox, "图片框1", 232, 157, 24, 24, ""),
         Row("气球提示框1", K::BalloonTip, "图片框1", 0, 0, 0, 0, ""),
-        Row("透明标签4", K::TransparentLabel, "", 226, 158, 100, 56, "查看全文"),
+        // On the background picture, beside the other labels, at the same place on the window
+        // (the picture lies at 0,0). Laid on the window instead, it is painted over by the
+        // body strip, a child of the picture, wherever the small picture 图片框2 does not
+        // cover the strip: only a sliver of "查看全文" would show.
+        Row("透明标签4", K::TransparentLabel, "图片框1", 226, 158, 100, 56, "查看全文"),
     };
     return f;
 }

@@ -20,6 +20,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     virtual HWND Handle() const = 0;
     virtual void Destroy() = 0;
+    // A keyboard message for a window inside the pane, before it is translated: true when the
+    // control consumed it (its accelerators, a page's Tab, Ctrl+C, arrows, Enter).
+    virtual bool TranslateKey(MSG& msg) { return false; }
     // Raised on the UI thread when a page has finished loading.
     std::function<void(const std::string& url)> onDocumentComplete;
 };

@@ -512,6 +512,12 @@ LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp
         case WM_KEYDOWN:
             Raise(c.onKeyPress, static_cast<int>(wp));
             break;
+        case WM_NEXTDLGCTL:
+            // At Tab a multi-line edit asks its parent to move the focus on, as a dialog would;
+            // its parent here is a group box or panel, so the form's window is asked.
+            if (HWND root = GetAncestor(hwnd, GA_ROOT); root && root != hwnd)
+                return SendMessageW(root, WM_NEXTDLGCTL, wp, lp);
+            break;
         case WM_NCDESTROY:
             RemovePropW(hwnd, kControlProp);
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));

@@ -20,7 +20,8 @@ constexpr KindTraits kKinds[] = {
     {K::Label, L"Static", SS_NOTIFY | SS_LEFT, 0, 0, 0, kCaption | kTakesMouse, 0, nullptr},
     {K::TransparentLabel, L"Static", SS_NOTIFY | SS_LEFT, WS_EX_TRANSPARENT, 0, 0,
      kCaption | kTakesMouse | kSeeThrough, 0, nullptr},
-    {K::PictureBox, kPictureClass, WS_CLIPCHILDREN, 0, 0, 0, kTextFromWindow | kTextToWindow | kTakesMouse, 0,
+    // Group boxes and picture boxes hold controls: WS_EX_CONTROLPARENT lets Tab reach into them.
+    {K::PictureBox, kPictureClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0, 0, kTextFromWindow | kTextToWindow | kTakesMouse, 0,
      nullptr},
     {K::Button, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, kCaption, BN_CLICKED, &Control::onClick},
     {K::Edit, L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kMultiLine, 0, kCaption, EN_CHANGE,
@@ -31,7 +32,7 @@ constexpr KindTraits kKinds[] = {
      BN_CLICKED, &Control::onClick},
     {K::ComboBox, L"ComboBox", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0, 0,
      kComboListHeight, kCaption | kRowWidth, CBN_SELCHANGE, &Control::onItemChosen},
-    {K::GroupBox, L"Button", BS_GROUPBOX | WS_CLIPCHILDREN, 0, 0, 0, kCaption, 0, nullptr},
+    {K::GroupBox, L"Button", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, 0, 0, kCaption, 0, nullptr},
     {K::TabControl, WC_TABCONTROLW, WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0, 0, nullptr},
     {K::Browser, nullptr, 0, 0, 0, 0, kPane, 0, nullptr},
     {K::Timer, nullptr, 0, 0, 0, 0, 0, 0, nullptr},

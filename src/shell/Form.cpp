@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <utility>
 
@@ -146,6 +147,16 @@ LRESULT ControlAccess::FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPAR
         case WM_CLOSE:
             if (f.OnCanClose()) f.Destroy();
             return 0;
+        case WM_NEXTDLGCTL: {
+            // A form is no dialog, so the dialog manager's own handling of this (a multi-line
+            // edit asks for it at Tab, see ControlMessage) is done here.
+            HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd, GetFocus(), wp != 0);
+            if (next) {
+                if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+                SetFocus(next);
+            }
+            return 0;
+        }
         case WM_DESTROY:
             if (!f.impl_->destroyNotified) {
                 f.impl_->destroyNotified = true;
@@ -188,6 +199,23 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
 }
 
 }  // namespace
+
+bool ControlAccess::TranslateKey(MSG& msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd) return false;
+    for (HWND h = msg.hwnd; h && (GetWindowLongW(h, GWL_STYLE) & WS_CHILD); h = GetParent(h)) {
+        Control* c = ControlOf(h);
+        if (c && c->Kind() == ControlKind::Browser) {
+            // What the page does not take goes on as usual; the dialog keys are the page's own.
+            return c->state_->pane && c->state_->pane->TranslateKey(msg);
+        }
+    }
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    wchar_t cls[16] = {};
+    if (!root || !GetClassNameW(root, cls, 16) || wcscmp(cls, kFormClass) != 0) return false;
+    return IsDialogMessageW(root, &msg) != FALSE;
+}
+
+bool PreTranslateFormMessage(MSG& msg) { return ControlAccess::TranslateKey(msg); }
 
 // ------------------------------------------------------------------------------------ Form
 

@@ -88,4 +88,11 @@ private:
 int ScreenWidth();
 int ScreenHeight();
 
+// The message loop hands every message here before translating and dispatching it; true when
+// the message was consumed. A key meant for a window inside a browser pane is offered to the
+// pane's control first (Tab between a page's fields, Ctrl+C, arrows, Enter in a page's form);
+// other keys for a form's window get the dialog keys of any Windows program: Tab and Shift+Tab
+// move among the controls, the arrows within a group of radio buttons.
+bool PreTranslateFormMessage(MSG& msg);
+
 }  // namespace jc

@@ -78,6 +78,7 @@ struct ControlAccess {
     static LRESULT FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static void OnTimer(Form& f, UINT_PTR id);
     static void StackSiblings(Form& f);
+    static bool TranslateKey(MSG& msg);
 };
 
 }  // namespace jc

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "shell/Form.h"
 #include "win/Seam.h"
 
 namespace jc {
@@ -162,6 +163,7 @@ void Toolkit::FailNextThreadStarts(int count) { g_failingThreadStarts = count; }
 int Toolkit::RunMessageLoop() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (PreTranslateFormMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -175,6 +177,7 @@ void Toolkit::ProcessEvents() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        if (PreTranslateFormMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

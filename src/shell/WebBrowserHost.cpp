@@ -212,6 +212,12 @@ public:
 
     HWND Handle() const override { return host_; }
 
+    bool TranslateKey(MSG& msg) override {
+        // The control takes the keys through its in-place active object, as any OLE host
+        // hands them on; without this a page never sees Tab, Ctrl+C, the arrows or Enter.
+        return active_ && active_->TranslateAccelerator(&msg) == S_OK;
+    }
+
     void Destroy() override {
         Toolkit::RunOnUi([&] { DestroyNow(); });
     }
@@ -258,6 +264,7 @@ private:
             DestroyNow();
             return false;
         }
+        object_->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active_));
         if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace_)))) {
             site_->SetInPlaceObject(inPlace_);
             inPlace_->SetObjectRects(&r, &r);
@@ -287,6 +294,7 @@ private:
         }
         if (browser_) browser_->Stop();
         ReleaseAndClear(browser_);
+        ReleaseAndClear(active_);
         if (inPlace_) {
             inPlace_->InPlaceDeactivate();
             if (site_) site_->SetInPlaceObject(nullptr);
@@ -318,6 +326,7 @@ private:
     BrowserSite* site_ = nullptr;
     IOleObject* object_ = nullptr;
     IOleInPlaceObject* inPlace_ = nullptr;
+    IOleInPlaceActiveObject* active_ = nullptr;
     IWebBrowser2* browser_ = nullptr;
     IConnectionPoint* point_ = nullptr;
     BrowserEvents* events_ = nullptr;

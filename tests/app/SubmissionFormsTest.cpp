@@ -4,6 +4,7 @@
 // answer surviving a clock that rewrites the window's label every tick, the failed connection,
 // and a sender that outlives its window.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/SubmissionForms.h"
@@ -203,12 +206,16 @@ TEST_F(SubmissionFormsTest, ChecksRunInOrderAndTheFirstFailingOneIsShown) {
         {false, "张三", "abc", "", "请输入正确邮箱地址"},
         {false, "张三", " ", "内容", "请输入正确邮箱地址"},
         {false, "张三", "@", "", "请输入反馈内容 谢谢!"},
+        // "丂" is 0x81 0x40 in GBK: its second byte is the byte of "@", but no "@" is typed.
+        {false, "张三", "丂", "内容", "请输入正确邮箱地址"},
+        {false, "张三", "a丂b.cn", "内容", "请输入正确邮箱地址"},
         {false, " ", "@", " ", nullptr},
         {true, "", "", "", "请输入节目名称"},
         {true, "", "x@y", "附加", "请输入节目名称"},
         {true, " ", "", "", "请输入邮箱地址"},
         {true, "节目", "xy.com", "", "请输入正确邮箱地址"},
         {true, "节目", "@", "", "请输入附加信息"},
+        {true, "节目", "丂丂", "附加", "请输入正确邮箱地址"},
         {true, " ", "@", " ", nullptr},
     };
     int sent = 0;
@@ -421,6 +428,135 @@ TEST_F(SubmissionFormsTest, ASecondSubmissionClosesTheEarlierConnection) {
     ASSERT_TRUE(Arrived(1));
     EXPECT_TRUE(PumpUntil([&] { return peer_->WaitPeerClosed(0, 0); }, 10000));
     EXPECT_EQ(peer_->Received(1), Expected(kErrorLead, "乙", "c@d", "二"));
+}
+
+// Two submissions in a row, the second connecting while the first has yet to send: each
+// message reaches the service whole on a connection of its own, and no box is shown.
+TEST_F(SubmissionFormsTest, TwoSubmissionsInARowBothReachTheService) {
+    // Both senders are held at the address lookup until both have asked for it.
+    std::atomic<int> lookups{0};
+    const std::string body = std::string("var returnCitySN = {\"cip\": \"") + kIp + "\", \"cname\": \"" + kLocation + "\"};";
+    http_.SetScript([&lookups, body](test::HttpConnection& conn, const std::string&) {
+        ++lookups;
+        const DWORD until = GetTickCount() + 20000;
+        while (lookups < 2 && static_cast<int>(until - GetTickCount()) > 0) Sleep(5);
+        conn.Send(test::OkReply(body));
+    });
+    FillFeedback("甲", "a@b", "一");
+    FillProgram("乙", "c@d", "二");
+    Click("按钮2");
+    Click("按钮_节目报错");
+    ASSERT_TRUE(PumpUntil([&] { return lookups >= 2; }, 20000));
+    // This (the UI) thread handles no messages now: a sender that has connected waits for it
+    // to read the form's fields, so both connect before either sends.
+    const DWORD until = GetTickCount() + 20000;
+    while (peer_->Accepted() < 2 && static_cast<int>(until - GetTickCount()) > 0) Sleep(10);
+    ASSERT_EQ(peer_->Accepted(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Complete(peer_->Received(0)) && Complete(peer_->Received(1)); }, 20000))
+        << "[" << peer_->Received(0) << "] [" << peer_->Received(1) << "]";
+    const std::vector<std::string> want = {Expected(kFeedbackLead, "甲", "a@b", "一"),
+                                           Expected(kErrorLead, "乙", "c@d", "二")};
+    std::vector<std::string> got = {peer_->Received(0), peer_->Received(1)};
+    if (got[0] != want[0]) std::swap(got[0], got[1]);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(seam_.Boxes().empty());
+    EXPECT_EQ(C("按钮2").Text(), "正在反馈.");
+    EXPECT_EQ(C("按钮_节目报错").Text(), "正在提交.");
+}
+
+// A listener whose queue of connections is full: the kernel drops further connection requests,
+// so a client's connect waits (retrying) until Open() starts taking the queue.
+class StalledListener {
+public:
+    StalledListener(const std::string& host, int port) {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<u_short>(port));
+        a.sin_addr.s_addr = inet_addr(host.c_str());
+        BOOL on = TRUE;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 0) != 0) return;
+        // Fill the queue: with a backlog of 0 it holds one connection.
+        filler_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        ready_ = connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        taker_ = std::thread([this] {
+            while (!open_ && !stop_) Sleep(10);
+            if (stop_) return;
+            for (;;) {
+                SOCKET c = accept(listener_, nullptr, nullptr);
+                if (c == INVALID_SOCKET) return;
+                ++accepted_;
+                // Read until the client closes, on this thread: one connection at a time is enough.
+                char buf[256];
+                while (recv(c, buf, sizeof buf, 0) > 0) {
+                }
+                closesocket(c);
+                ++ended_;
+            }
+        });
+    }
+    ~StalledListener() {
+        stop_ = true;
+        closesocket(listener_);
+        if (filler_ != INVALID_SOCKET) closesocket(filler_);
+        if (taker_.joinable()) taker_.join();
+    }
+    bool Ready() const { return ready_; }
+    // Takes the queue from now on; the filler is closed so that its reading ends.
+    void Open() {
+        if (open_.exchange(true)) return;
+        closesocket(filler_);
+        filler_ = INVALID_SOCKET;
+    }
+    int Accepted() const { return accepted_; }
+    int Ended() const { return ended_; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET, filler_ = INVALID_SOCKET;
+    bool ready_ = false;
+    std::atomic<bool> open_{false}, stop_{false};
+    std::atomic<int> accepted_{0}, ended_{0};
+    std::thread taker_;
+};
+
+// The window closes while a sender waits in its connect: closing takes no wait for the connect,
+// and the sender, once connected, finds the window gone and leaves without a word.
+TEST_F(SubmissionFormsTest, ClosingTheWindowWhileASenderConnectsDoesNotWait) {
+    peer_.reset();
+    StalledListener stalled(host_, kSubmitPort);
+    ASSERT_TRUE(stalled.Ready());
+    std::atomic<bool> answered{false};
+    const std::string body = std::string("var returnCitySN = {\"cip\": \"") + kIp + "\", \"cname\": \"x\"};";
+    http_.SetScript([&answered, body](test::HttpConnection& conn, const std::string&) {
+        conn.Send(test::OkReply(body));
+        answered = true;
+    });
+    FillFeedback("丁", "a@b", "四");
+    Click("按钮2");
+    ASSERT_TRUE(PumpUntil([&] { return answered.load(); }, 20000));
+    // From the lookup's answer to the connect is a moment's work; the connect then waits a
+    // second or more for the kernel's first retry.
+    PumpUntil([] { return false; }, 300);
+    // Should closing wait for the connect, the queue is taken after a while so that the test
+    // ends (the connect then succeeds on a retry).
+    std::atomic<bool> closed{false};
+    std::thread watchdog([&] {
+        const DWORD until = GetTickCount() + 6000;
+        while (!closed && static_cast<int>(until - GetTickCount()) > 0) Sleep(10);
+        stalled.Open();
+    });
+    const DWORD t0 = GetTickCount();
+    window_.reset();
+    const DWORD took = GetTickCount() - t0;
+    closed = true;
+    watchdog.join();
+    EXPECT_LT(took, 2500u) << "closing the window waited for the sender's connect";
+    // The sender was indeed connecting: its connection comes once the queue is taken, and it
+    // closes it again itself, showing nothing.
+    EXPECT_TRUE(PumpUntil([&] { return stalled.Accepted() >= 2 && stalled.Ended() >= 2; }, 30000))
+        << stalled.Accepted() << " accepted, " << stalled.Ended() << " ended";
+    EXPECT_TRUE(seam_.Boxes().empty());
 }
 
 // The window goes while the sender still waits for the address lookup: the sender finds it

@@ -214,6 +214,66 @@ TEST_F(Notice, OnTheScreenTheTextsShowAndTheRealPointerOpensTheLinkAndCloses) {
     MovePointer({0, 0});
 }
 
+// Dark pixels on the screen in each column of a screen rectangle.
+std::vector<int> InkColumns(RECT r) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    std::vector<int> ink(static_cast<size_t>(width > 0 ? width : 0), 0);
+    if (width <= 0 || height <= 0) return ink;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < width * height; ++i) ink[i % width] += px[4 * i] + px[4 * i + 1] + px[4 * i + 2] < 500;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// "查看全文" shows whole, inside the window: the width its font gives the text ends within the
+// window, and each of its four characters leaves ink on the screen where it stands.
+TEST_F(Notice, TheWholeLinkLabelShowsInsideTheWindow) {
+    Form* w = ShowNoticeWindow(notice_);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(MovePointer({0, 0}));
+    HWND label = (*w)["透明标签4"].Handle();
+    HDC dc = GetDC(label);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const std::wstring text = Wide("查看全文");
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, oldFont);
+    ReleaseDC(label, dc);
+    ASSERT_GT(extent.cx, 0);
+    RECT textRect{0, 0, extent.cx, extent.cy};
+    MapWindowPoints(label, HWND_DESKTOP, reinterpret_cast<POINT*>(&textRect), 2);
+    RECT window{};
+    GetWindowRect(w->Handle(), &window);
+    EXPECT_LE(textRect.right, window.right);
+    EXPECT_LE(textRect.bottom, window.bottom);
+    const int cell = extent.cx / 4;
+    auto inkOf = [&](int k) {
+        std::vector<int> cols = InkColumns(textRect);
+        int sum = 0;
+        for (int x = k * cell; x < (k + 1) * cell && x < static_cast<int>(cols.size()); ++x) sum += cols[x];
+        return sum;
+    };
+    auto allInked = [&] {
+        for (int k = 0; k < 4; ++k)
+            if (inkOf(k) < 10) return false;
+        return true;
+    };
+    EXPECT_TRUE(test::PumpUntil(allInked)) << "ink of each character: " << inkOf(0) << " " << inkOf(1) << " "
+                                           << inkOf(2) << " " << inkOf(3);
+}
+
 // A second announcement while the window is open replaces it: the newest texts are shown.
 TEST_F(Notice, SecondAnnouncementReplacesTheOpenWindow) {
     Form* first = ShowNoticeWindow(notice_);

@@ -66,12 +66,13 @@ bool DecodesAsPicture(const std::string& path) {
 
 Form* MainForm() { return FindForm(MainWindow::kFormName); }
 
-// A settings file that could be written nowhere: a line for whoever looks into the failure.
+// A line for whoever looks into a failure the viewer was told of (a debugger's output).
+void LogLine(const std::wstring& line) { OutputDebugStringW((L"jichuan: " + line + L"\n").c_str()); }
+
 bool WriteOrLog(const std::string& configured, const std::string& bytes) {
     if (WriteSettingsFile(configured, bytes)) return true;
     const DWORD error = GetLastError();
-    OutputDebugStringW((L"jichuan: settings file " + Wide(configured) + L" not written, error " +
-                        std::to_wstring(error) + L"\n").c_str());
+    LogLine(L"settings file " + Wide(configured) + L" written nowhere, error " + std::to_wstring(error));
     return false;
 }
 
@@ -196,8 +197,10 @@ void SettingsWindow::OnCheckBoxClicked(const char* name) {
         AddToChangeCount(+1);
         Control& dialog = (*this)["通用对话框1"];
         dialog.ShowOpen();
-        if (dialog.FileNameRefused())
+        if (dialog.FileNameRefused()) {
+            LogLine(L"skin picture refused: its name has a character GBK lacks");
             Toolkit::MsgBox(kPictureNameRefused, kBoxTopMostInformation, kNoticeCaption);
+        }
         if (dialog.FileName().empty()) {
             box.SetChecked(false);
             AddToChangeCount(-1);

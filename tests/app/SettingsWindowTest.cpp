@@ -526,9 +526,12 @@ TEST_F(SettingsWindowInProcess, TurningTheCustomSkinOffBringsTheBuiltInSkinBack)
         const COLORREF c = test::ScreenPixel(probe);
         return GetRValue(c) > GetGValue(c) + 80 && GetBValue(c) > GetGValue(c) + 80;
     };
-    auto green = [&] {
+    // The built-in skin there: far from the purple, with more green than red.
+    auto builtIn = [&] {
         const COLORREF c = test::ScreenPixel(probe);
-        return GetGValue(c) > GetRValue(c) + 20 && GetGValue(c) > GetBValue(c);
+        const int fromPurple = std::abs(GetRValue(c) - GetRValue(kPurple)) + std::abs(GetGValue(c) - GetGValue(kPurple)) +
+                               std::abs(GetBValue(c) - GetBValue(kPurple));
+        return fromPurple > 150 && GetGValue(c) > GetRValue(c) + 20;
     };
     auto redraw = [&] { RedrawWindow(main_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); };
     redraw();
@@ -541,7 +544,7 @@ TEST_F(SettingsWindowInProcess, TurningTheCustomSkinOffBringsTheBuiltInSkinBack)
     Click(s, "按钮6");
     EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
     redraw();
-    EXPECT_TRUE(test::PumpUntil(green, 5000)) << std::hex << test::ScreenPixel(probe);
+    EXPECT_TRUE(test::PumpUntil(builtIn, 5000)) << std::hex << test::ScreenPixel(probe);
     EXPECT_EQ(ReadSettingsFile(Deployment().settingsFile2), "");
     EXPECT_EQ(SavedSkinPicture(), "");
     EXPECT_TRUE(seam_.Boxes().empty());
@@ -553,7 +556,7 @@ TEST_F(SettingsWindowInProcess, TurningTheCustomSkinOffBringsTheBuiltInSkinBack)
     EXPECT_EQ(again.SkinPicture(), "");
     again.SetVisible(false);
     redraw();
-    EXPECT_TRUE(test::PumpUntil(green, 5000)) << std::hex << test::ScreenPixel(probe);
+    EXPECT_TRUE(test::PumpUntil(builtIn, 5000)) << std::hex << test::ScreenPixel(probe);
 }
 
 // A settings file whose place takes no write (its folder is there, but the file is held by

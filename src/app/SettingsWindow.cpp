@@ -27,6 +27,9 @@ using K = ControlKind;
 constexpr char kOnTopChecked[] = "最全1顶置";
 constexpr char kOnTopUnchecked[] = "最全0顶置";
 constexpr char kCaption[] = "系统设置";
+constexpr char kNoticeCaption[] = "温馨提示";
+constexpr char kPictureNameRefused[] = "图片文件名含有无法保存的字符 请改名后再选";
+constexpr char kSaveFailed[] = "设置未能保存 请检查磁盘是否可写";
 // The four controls that choose the shutdown time, shown only while the timed shutdown is on.
 const char* const kShutdownTimeControls[] = {"组合框1", "组合框2", "标签2", "标签3"};
 
@@ -62,6 +65,16 @@ bool DecodesAsPicture(const std::string& path) {
 }
 
 Form* MainForm() { return FindForm(MainWindow::kFormName); }
+
+// A line for whoever looks into a failure the viewer was told of (a debugger's output).
+void LogLine(const std::wstring& line) { OutputDebugStringW((L"jichuan: " + line + L"\n").c_str()); }
+
+bool WriteOrLog(const std::string& configured, const std::string& bytes) {
+    if (WriteSettingsFile(configured, bytes)) return true;
+    const DWORD error = GetLastError();
+    LogLine(L"settings file " + Wide(configured) + L" written nowhere, error " + std::to_wstring(error));
+    return false;
+}
 
 }  // namespace
 
@@ -117,12 +130,22 @@ void SettingsWindow::OnCreated() {
     w["颜色选择器1"].onColourChanged = [this] { OnSkinColourChosen(); };
     w["组合框1"].onItemChosen = [] {};
     forms_ = std::make_unique<SubmissionForms>(*this);
+    OwnByMainWindow();
     SkinWindow();
     if (WindowSkin* skin = Program().windowSkin.get()) w["颜色选择器1"].SetColour(skin->GetBackgroundColour());
     OnSettingsCreated();
 }
 
 void SettingsWindow::OnWillDestroy() { forms_.reset(); }
+
+// Owned by the main window, this window always stands above it, also while "窗口顶置" holds the
+// main window top-most: an unowned window opens beneath a top-most one on Windows, and the
+// switch that would end it, or "不关" of the countdown, would be out of the viewer's reach.
+void SettingsWindow::OwnByMainWindow() {
+    Form* main = MainForm();
+    if (!main || main == this || !main->Handle() || !Handle()) return;
+    SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main->Handle()));
+}
 
 bool SettingsWindow::OnCanClose() { return OnSettingsClosing(); }
 
@@ -150,6 +173,7 @@ void SettingsWindow::OnSettingsCreated() {
     skinPicture_ = SavedSkinPicture();
     (*this)["选择框4"].SetChecked(!skinPicture_.empty());
     SetSkinPicture(skinPicture_);
+    pictureShown_ = !skinPicture_.empty();
 }
 
 int SettingsWindow::ChangeCount() const { return std::atoi((*this)["标签5"].Text().c_str()); }
@@ -173,6 +197,10 @@ void SettingsWindow::OnCheckBoxClicked(const char* name) {
         AddToChangeCount(+1);
         Control& dialog = (*this)["通用对话框1"];
         dialog.ShowOpen();
+        if (dialog.FileNameRefused()) {
+            LogLine(L"skin picture refused: its name has a character GBK lacks");
+            Toolkit::MsgBox(kPictureNameRefused, kBoxTopMostInformation, kNoticeCaption);
+        }
         if (dialog.FileName().empty()) {
             box.SetChecked(false);
             AddToChangeCount(-1);
@@ -207,13 +235,23 @@ void SettingsWindow::OnSettingsSave() {
 
     const bool onTop = w["选择框3"].Checked();
     if (Form* main = MainForm()) main->SetAlwaysOnTop(onTop);
-    WriteSettingsFile(d.settingsFile1, onTop ? kOnTopChecked : kOnTopUnchecked);
+    bool written = WriteOrLog(d.settingsFile1, onTop ? kOnTopChecked : kOnTopUnchecked);
 
     if (w["选择框4"].Checked() && !skinPicture_.empty()) {
         SetSkinPicture(skinPicture_);
-        WriteSettingsFile(d.settingsFile2, skinPicture_);
+        pictureShown_ = true;
+        written = WriteOrLog(d.settingsFile2, skinPicture_) && written;
+    } else if (!w["选择框4"].Checked()) {
+        // The custom skin is switched off: the next start must not bring the picture back,
+        // and the built-in skin replaces it now.
+        const bool wasSaved = !ReadSettingsFile(d.settingsFile2).empty();
+        if (wasSaved) written = WriteOrLog(d.settingsFile2, "") && written;
+        if (wasSaved || pictureShown_) SetSkinBackground(BuiltInBackground());
+        skinPicture_.clear();
+        pictureShown_ = false;
     }
     SetVisible(false);
+    if (!written) Toolkit::MsgBox(kSaveFailed, kBoxTopMostInformation, kNoticeCaption);
 }
 
 bool SettingsWindow::OnSettingsClosing() {

@@ -52,9 +52,11 @@ private:
     void ShowShutdownTime(bool shown);
     void RestoreFromCountdown();
     void SkinWindow();
+    void OwnByMainWindow();
 
     int countdown_ = 10;
     std::string skinPicture_;
+    bool pictureShown_ = false;  // the custom picture is the skin's background now
     std::unique_ptr<SubmissionForms> forms_;
 };
 

@@ -10,16 +10,21 @@ namespace jc {
 
 namespace {
 
-// The folder part of a path ("" when it has none). GBK's second bytes are never below 0x40,
-// so a separator byte is always a separator.
+// Where the last separator stands, counted in characters: a GBK character may end in the byte
+// 0x5C ("乗" is 81 5C), so the bytes cannot be searched for a backslash.
+std::wstring::size_type LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
+
+// The folder part of a path ("" when it has none).
 std::string FolderPart(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::wstring w = Wide(path);
+    const auto slash = LastSeparator(w);
+    return slash == std::wstring::npos ? std::string() : Gbk(w.substr(0, slash));
 }
 
 std::string NamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::wstring w = Wide(path);
+    const auto slash = LastSeparator(w);
+    return slash == std::wstring::npos ? path : Gbk(w.substr(slash + 1));
 }
 
 bool IsFolder(const std::string& path) {
@@ -60,14 +65,33 @@ std::string AppDataFolder() {
 std::string SettingsFileLocation(const std::string& configured) {
     const std::string folder = FolderPart(configured);
     if (folder.empty() || IsFolder(folder)) return configured;
-    const std::string fallback = AppDataFolder();
-    return fallback.empty() ? configured : fallback + "\\" + NamePart(configured);
+    const std::string fallback = FallbackSettingsFile(configured);
+    return fallback.empty() ? configured : fallback;
 }
 
-std::string ReadSettingsFile(const std::string& configured) { return ReadFileBytes(SettingsFileLocation(configured)); }
+std::string FallbackSettingsFile(const std::string& configured) {
+    const std::string folder = AppDataFolder();
+    return folder.empty() ? std::string() : folder + "\\" + NamePart(configured);
+}
+
+std::string ReadSettingsFile(const std::string& configured) {
+    // A copy in the fallback folder is there only because the last save could not write the
+    // configured place (a successful save there removes it), so it is the newer of the two.
+    const std::string fallback = FallbackSettingsFile(configured);
+    if (!fallback.empty() && FileExists(fallback)) return ReadFileBytes(fallback);
+    return ReadFileBytes(SettingsFileLocation(configured));
+}
 
 bool WriteSettingsFile(const std::string& configured, const std::string& bytes) {
-    return ReplaceFileWhole(SettingsFileLocation(configured), bytes);
+    const std::string first = SettingsFileLocation(configured);
+    const std::string fallback = FallbackSettingsFile(configured);
+    if (ReplaceFileWhole(first, bytes)) {
+        if (!fallback.empty() && fallback != first) DeleteFileAt(fallback);
+        return true;
+    }
+    // A drive that is there but takes no writes (a card reader without a card, a disc) keeps
+    // the settings in the fallback folder, as a missing drive does.
+    return !fallback.empty() && fallback != first && ReplaceFileWhole(fallback, bytes);
 }
 
 bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
@@ -84,7 +108,13 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
 }
 
 std::string StartupShortcutLocation(const std::string& configured) {
-    if (!configured.empty()) return configured;
+    if (!configured.empty()) {
+        // The shell keeps a shortcut only under a ".lnk" name: the name is given it here, so
+        // that the shortcut made and the one removed later are the same file.
+        const std::wstring w = Wide(configured);
+        const std::wstring tail = w.size() >= 4 ? w.substr(w.size() - 4) : std::wstring();
+        return _wcsicmp(tail.c_str(), L".lnk") == 0 ? configured : configured + ".lnk";
+    }
     const std::string startup = ShellFolder(CSIDL_STARTUP);
     return startup.empty() ? std::string() : startup + "\\霁川tv.lnk";
 }

@@ -288,6 +288,8 @@ void Control::SetColour(uint32_t c) {
 
 std::string Control::FileName() const { return OnUi<std::string>([&] { return state_->fileName; }); }
 
+bool Control::FileNameRefused() const { return OnUi<bool>([&] { return state_->fileNameRefused; }); }
+
 bool Control::ShowOpen() {
     return OnUi<bool>([&] {
         // The filter is kept as "description|pattern|..." and handed over NUL-separated.
@@ -303,9 +305,12 @@ bool Control::ShowOpen() {
         ofn.lpstrFile = file.data();
         ofn.nMaxFile = static_cast<DWORD>(file.size());
         ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        bool ok = GetOpenFileNameW(&ofn) != 0;
-        state_->fileName = ok ? Gbk(file.data()) : std::string();
-        return ok;
+        const bool ok = GetOpenFileNameW(&ofn) != 0;
+        // The name is kept as GBK text: one with a character GBK lacks would name another file.
+        std::string name;
+        state_->fileNameRefused = ok && !GbkExactly(file.data(), name);
+        state_->fileName = name;
+        return ok && !state_->fileNameRefused;
     });
 }
 

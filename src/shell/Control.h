@@ -96,8 +96,11 @@ public:
     uint32_t Colour() const;
     void SetColour(uint32_t c);
     std::string FileName() const;
-    // Common dialog: shows the open dialog; the file name is "" when cancelled.
+    // Common dialog: shows the open dialog; the file name is "" when cancelled or refused.
     bool ShowOpen();
+    // Common dialog: the last open dialog's choice was refused, its name having a character
+    // that GBK text cannot hold.
+    bool FileNameRefused() const;
     // Colour picker: shows the colour dialog; raises onColourChanged when one is chosen.
     bool ShowPicker();
     // Combo box items.

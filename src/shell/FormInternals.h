@@ -52,6 +52,7 @@ struct Control::State {
     std::unique_ptr<BrowserPane> pane;
     uint32_t colour = 0;
     std::string fileName;
+    bool fileNameRefused = false;
     int currentTab = 0;
     int id = 0;
 };

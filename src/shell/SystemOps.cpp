@@ -11,11 +11,12 @@ namespace jc {
 
 namespace {
 
-// The file-name part of a path: what follows the last '\' or '/'. GBK's second bytes are
-// never below 0x40, so neither separator can be the tail of a Chinese character.
+// The file-name part of a path: what follows the last backslash or slash, looked for among
+// characters, not bytes: a GBK character may end in the byte 0x5C ("乗" is 81 5C).
 std::string FileNamePart(const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::wstring w = Wide(path);
+    const size_t slash = w.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : Gbk(w.substr(slash + 1));
 }
 
 std::wstring ModulePath() {

@@ -403,11 +403,15 @@ void SkinMainWindow(WindowSkin& skin, HWND window) {
     o.captionGloss = 1;
     o.statusHeight = 25;
     skin.Apply(window, o);
+    skin.SetBackground(BuiltInBackground());
+}
+
+BackgroundOptions BuiltInBackground() {
     BackgroundOptions b;
     b.bytes = BlobBytes(embedded::kMainBackground);
     b.skinColour = 0x51AE51;
     b.mode = 0;
-    skin.SetBackground(b);
+    return b;
 }
 
 }  // namespace jc

@@ -183,5 +183,7 @@ void ReleaseDecodedPictures();
 // a 25-pixel status bar with one empty item), then SetBackground with the built-in picture,
 // skin colour 0x51AE51 and mode 0.
 void SkinMainWindow(WindowSkin& skin, HWND window);
+// The built-in background SkinMainWindow gives: the embedded picture, skin colour 0x51AE51, mode 0.
+BackgroundOptions BuiltInBackground();
 
 }  // namespace jc

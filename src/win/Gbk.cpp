@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace jc {
 
 std::wstring Wide(const char* gbk, size_t length) {
@@ -25,5 +27,17 @@ std::string Gbk(const wchar_t* wide, size_t length) {
 }
 
 std::string Gbk(const std::wstring& wide) { return Gbk(wide.data(), wide.size()); }
+
+bool GbkExactly(const std::wstring& wide, std::string& out) {
+    // The way back is the test: a default character or a best-fit look-alike does not return
+    // to what it stood for.
+    std::string gbk = Gbk(wide);
+    if (Wide(gbk) != wide) {
+        out.clear();
+        return false;
+    }
+    out = std::move(gbk);
+    return true;
+}
 
 }  // namespace jc

@@ -161,7 +161,7 @@ struct FileDialogAnswer {
 // Answers the next open-file dialog of the UI thread from a thread of its own, as a viewer
 // would: types the file name into its name box and presses Open, or presses Cancel when the
 // name is empty.
-std::thread AnswerFileDialog(DWORD uiThread, std::string file, FileDialogAnswer& answer) {
+std::thread AnswerFileDialog(DWORD uiThread, std::wstring file, FileDialogAnswer& answer) {
     answer.state = FileDialogAnswer::kLooking;
     answer.dialog = nullptr;
     return std::thread([uiThread, file, &answer] {
@@ -182,7 +182,7 @@ std::thread AnswerFileDialog(DWORD uiThread, std::string file, FileDialogAnswer&
             // The name box: an edit (edt1) or a combo box (cmb13) around one.
             HWND name = GetDlgItem(dialog, 0x480);
             if (!name) name = GetDlgItem(dialog, 0x47C);
-            if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(file).c_str()));
+            if (name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         }
@@ -219,6 +219,15 @@ protected:
         d.settingsFile2 = folder_ + "\\peizhi1.ini";
         d.startupShortcut = folder_ + "\\启动\\霁川tv.lnk";
         SetDeployment(d);
+        // A copy of a settings file in the application-data folder stands for a save the
+        // configured place did not take, and would be read instead: one left by another run
+        // is put aside for the test and back afterwards.
+        for (const char* name : {"\\peizhi.ini", "\\peizhi1.ini"}) {
+            const std::string copy = AppDataFolder() + name;
+            std::string bytes;
+            if (ReadFileBytes(copy, bytes)) parked_.push_back({copy, bytes});
+            DeleteFileW(Wide(copy).c_str());
+        }
         // Other suites of this program put stand-ins under the window's name.
         RegisterAppForms();
         StartProgram();
@@ -235,6 +244,8 @@ protected:
         while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         RemoveFolder(folder_);
+        for (const char* name : {"\\peizhi.ini", "\\peizhi1.ini"}) DeleteFileW(Wide(AppDataFolder() + name).c_str());
+        for (const auto& [copy, bytes] : parked_) WriteFileBytes(copy, bytes);
     }
 
     void UseDeployment(const std::function<void(DeploymentSettings&)>& change) {
@@ -299,6 +310,7 @@ protected:
     ShortcutWritingSeam seam_;  // outlives the program's end in TearDown: nothing really exits
     DeploymentSettings deployment_;
     std::string folder_;
+    std::vector<std::pair<std::string, std::string>> parked_;
     Form* main_ = nullptr;
 };
 
@@ -420,6 +432,8 @@ TEST_F(SettingsWindowInProcess, TheStartUpShortcutPointsAtTheProgramAndGoesAgain
     } cases[] = {
         {folder_ + "\\启动\\霁川tv.lnk", folder_ + "\\启动\\霁川tv.lnk"},
         {"", Gbk(startup) + "\\霁川tv.lnk"},
+        // Configured without ".lnk": the shortcut made and the one removed are the same file.
+        {folder_ + "\\启动\\霁川tv", folder_ + "\\启动\\霁川tv.lnk"},
     };
     const std::wstring program = Lower(Wide(RunDirectory() + "\\" + ExecutableName()));
     for (const Case& c : cases) {
@@ -451,7 +465,7 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     SettingsWindow& s = Open();
 
     FileDialogAnswer answer;
-    std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), "", answer);
+    std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), L"", answer);
     RECT r{};
     GetWindowRect(s["选择框4"].Handle(), &r);
     ASSERT_TRUE(test::ClickAt({r.left + 7, (r.top + r.bottom) / 2}));
@@ -460,7 +474,7 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     EXPECT_EQ(s.ChangeCount(), 0);
     EXPECT_EQ(s.SkinPicture(), "");
 
-    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), picture, answer);
+    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), Wide(picture), answer);
     Click(s, "选择框4");
     ASSERT_NO_FATAL_FAILURE(AwaitFileDialogAnswered(choose, answer));
     EXPECT_EQ(s.ChangeCount(), 1);
@@ -474,6 +488,150 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     SettingsWindow& again = Open();
     EXPECT_TRUE(again["选择框4"].Checked());
     EXPECT_EQ(Lower(Wide(again.SkinPicture())), Lower(Wide(picture)));
+}
+
+// A file name with a character GBK lacks cannot be kept in the settings' GBK text: it is
+// refused with a message instead of being applied and saved as a name with "?" in it.
+TEST_F(SettingsWindowInProcess, APictureWhoseNameGbkCannotHoldIsRefusedWithAMessage) {
+    const std::wstring picture = Wide(folder_) + L"\\皮肤\xD55C.bmp";  // Hangul: not in GBK
+    const std::string bytes = SolidBitmapFile(32, 24, RGB(30, 60, 200));
+    HANDLE f = CreateFileW(picture.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(f);
+
+    SettingsWindow& s = Open();
+    seam_.Answer(IDOK);
+    FileDialogAnswer answer;
+    std::thread choose = AnswerFileDialog(GetCurrentThreadId(), picture, answer);
+    RECT r{};
+    GetWindowRect(s["选择框4"].Handle(), &r);
+    ASSERT_TRUE(test::ClickAt({r.left + 7, (r.top + r.bottom) / 2}));
+    ASSERT_NO_FATAL_FAILURE(AwaitFileDialogAnswered(choose, answer));
+    ASSERT_TRUE(test::PumpUntil([&] { return !seam_.Boxes().empty(); }, 5000));
+    EXPECT_EQ(seam_.Boxes().back().text, "图片文件名含有无法保存的字符 请改名后再选");
+    EXPECT_EQ(seam_.Boxes().back().caption, "温馨提示");
+    EXPECT_FALSE(s["选择框4"].Checked());
+    EXPECT_EQ(s.ChangeCount(), 0);
+    EXPECT_EQ(s.SkinPicture(), "");
+    EXPECT_EQ(s["通用对话框1"].FileName(), "");
+
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    EXPECT_FALSE(FileExists(Deployment().settingsFile2));
+    EXPECT_EQ(seam_.Boxes().size(), 1u);
+}
+
+// Unchecking "自定义皮肤" and saving clears the saved picture: the built-in skin comes back at
+// once and stays at the next start.
+TEST_F(SettingsWindowInProcess, TurningTheCustomSkinOffBringsTheBuiltInSkinBack) {
+    constexpr COLORREF kPurple = RGB(200, 30, 170);
+    const std::string picture = folder_ + "\\皮肤.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SolidBitmapFile(200, 150, kPurple)));
+    ASSERT_TRUE(WriteFileBytes(Deployment().settingsFile2, picture));
+    // The main window as the start leaves it: skinned with the saved picture.
+    main_->SetVisible(true);
+    SkinMainWindowAsSaved(*Program().windowSkin, main_->Handle());
+    SetWindowPos(main_->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A pixel of the caption bar left of where the category bars go.
+    POINT probe{24, 70};
+    ClientToScreen(main_->Handle(), &probe);
+    auto purple = [&] {
+        const COLORREF c = test::ScreenPixel(probe);
+        return GetRValue(c) > GetGValue(c) + 80 && GetBValue(c) > GetGValue(c) + 80;
+    };
+    // The built-in skin there: far from the purple, with more green than red.
+    auto builtIn = [&] {
+        const COLORREF c = test::ScreenPixel(probe);
+        const int fromPurple = std::abs(GetRValue(c) - GetRValue(kPurple)) + std::abs(GetGValue(c) - GetGValue(kPurple)) +
+                               std::abs(GetBValue(c) - GetBValue(kPurple));
+        return fromPurple > 150 && GetGValue(c) > GetRValue(c) + 20;
+    };
+    auto redraw = [&] { RedrawWindow(main_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); };
+    redraw();
+    ASSERT_TRUE(test::PumpUntil(purple, 5000)) << std::hex << test::ScreenPixel(probe);
+
+    SettingsWindow& s = Open();
+    ASSERT_TRUE(s["选择框4"].Checked());
+    Click(s, "选择框4");
+    EXPECT_EQ(s.ChangeCount(), -1);
+    Click(s, "按钮6");
+    EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+    redraw();
+    EXPECT_TRUE(test::PumpUntil(builtIn, 5000)) << std::hex << test::ScreenPixel(probe);
+    EXPECT_EQ(ReadSettingsFile(Deployment().settingsFile2), "");
+    EXPECT_EQ(SavedSkinPicture(), "");
+    EXPECT_TRUE(seam_.Boxes().empty());
+
+    // The next start: the box stays unchecked and the picture stays away.
+    Close(s);
+    SettingsWindow& again = Open();
+    EXPECT_FALSE(again["选择框4"].Checked());
+    EXPECT_EQ(again.SkinPicture(), "");
+    again.SetVisible(false);
+    redraw();
+    EXPECT_TRUE(test::PumpUntil(builtIn, 5000)) << std::hex << test::ScreenPixel(probe);
+}
+
+// A settings file whose place takes no write (its folder is there, but the file is held by
+// another program as on a medium that cannot be written) goes to the application-data folder;
+// when that takes none either, the viewer is told.
+TEST_F(SettingsWindowInProcess, ASaveThePlaceDoesNotTakeFallsBackOrIsToldOf) {
+    const struct Case {
+        bool fallbackHeld;
+        const char* box;  // "" when none
+    } cases[] = {
+        {false, ""},
+        {true, "设置未能保存 请检查磁盘是否可写"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallbackHeld ? "fallback held too" : "fallback free");
+        const std::string configured = Deployment().settingsFile1;
+        const std::string fallback = AppDataFolder() + "\\peizhi.ini";
+        ASSERT_NE(AppDataFolder(), "");
+        ASSERT_TRUE(WriteFileBytes(configured, "最全0顶置"));
+        auto hold = [](const std::string& path) {
+            return CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+        };
+        HANDLE heldConfigured = hold(configured);
+        ASSERT_NE(heldConfigured, INVALID_HANDLE_VALUE);
+        HANDLE heldFallback = c.fallbackHeld ? hold(fallback) : INVALID_HANDLE_VALUE;
+        const size_t boxesBefore = seam_.Boxes().size();
+        if (*c.box) seam_.Answer(IDOK);
+
+        SettingsWindow& s = Open();
+        Click(s, "选择框3");
+        Click(s, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
+        if (*c.box) {
+            ASSERT_TRUE(test::PumpUntil([&] { return seam_.Boxes().size() > boxesBefore; }, 5000));
+            EXPECT_EQ(seam_.Boxes().back().text, c.box);
+            EXPECT_EQ(seam_.Boxes().back().caption, "温馨提示");
+            EXPECT_EQ(seam_.Boxes().back().style,
+                      static_cast<unsigned>(MB_TOPMOST | MB_ICONINFORMATION | MB_TASKMODAL));
+        } else {
+            EXPECT_EQ(seam_.Boxes().size(), boxesBefore);
+        }
+        CloseHandle(heldConfigured);
+        if (heldFallback != INVALID_HANDLE_VALUE) CloseHandle(heldFallback);
+        // The configured file kept its content whole, and no temporary file is left.
+        EXPECT_EQ(ReadFileBytes(configured), "最全0顶置");
+        EXPECT_FALSE(FileExists(configured + ".new"));
+        EXPECT_EQ(ReadFileBytes(fallback), c.fallbackHeld ? "" : "最全1顶置");
+
+        // The next run reads the save where it went.
+        Close(s);
+        SettingsWindow& again = Open();
+        EXPECT_EQ(again["选择框3"].Checked(), !c.fallbackHeld);
+        // A save the configured place takes again ends the fallback copy.
+        Click(again, "按钮6");
+        EXPECT_TRUE(test::PumpUntil([&] { return !again.Visible(); }, 5000));
+        EXPECT_EQ(ReadFileBytes(configured), c.fallbackHeld ? "最全0顶置" : "最全1顶置");
+        EXPECT_FALSE(FileExists(fallback));
+        Close(again);
+        DeleteFileW(Wide(fallback).c_str());
+    }
 }
 
 // After the countdown the window is back at the size it opens with, 364 x 487. The skin draws

@@ -137,8 +137,10 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
 
 void HandleServiceDisconnect(Form& mainWindow) {
     Hooks().ConnectionLost();
-    Toolkit::MsgBox("与服务器连接断开", kBoxError, "错误");
+    // Off before the box, which is not top-most: under a top-most main window it would come up
+    // hidden, and the program would wait for an answer nobody can give.
     mainWindow.SetAlwaysOnTop(false);
+    Toolkit::MsgBox("与服务器连接断开", kBoxError, "错误");
     Toolkit::EndProgram(0);
 }
 

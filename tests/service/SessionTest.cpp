@@ -64,8 +64,10 @@ size_t Count(const std::string& haystack, const std::string& needle) {
 // does, and counts the lookups and the showings.
 class Session : public ::testing::Test, public SessionHooks {
 protected:
-    // The lost connection's outcome: its one box, always-on-top off, the program ended with 0.
+    // The lost connection's outcome: its one box, shown with always-on-top already off (a box
+    // that is not top-most would come up under a top-most main window), the program ended with 0.
     void ExpectEndedAsALostConnection() {
+        EXPECT_EQ(onTopAtBox_, 0) << "the box came up while the main window was top-most";
         EXPECT_EQ(seam_.Exits(), std::vector<int>{0});
         std::vector<test::ShownBox> boxes = seam_.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
@@ -81,6 +83,7 @@ protected:
         SetSessionHooks(this);
         form_ = std::make_unique<Form>(SessionFormLayout());
         ASSERT_TRUE(form_->Create());
+        seam_.onBox = [this](const test::ShownBox&) { onTopAtBox_ = form_->AlwaysOnTop() ? 1 : 0; };
     }
     void TearDown() override {
         DestroyForm(NoticeWindow::kFormName);
@@ -135,6 +138,7 @@ protected:
     static void Settle(int ms = 300) { test::PumpUntil([] { return false; }, ms); }
 
     test::RecordingSeam seam_;
+    int onTopAtBox_ = -1;  // the main window's always-on-top when the last box came up, -1 before one
     std::unique_ptr<test::SessionServer> server_;
     std::unique_ptr<Form> form_;
     std::string lookupIp_ = kIp, lookupLocation_ = kLocation;

@@ -42,6 +42,7 @@ void RecordingSeam::Fail(Effect effect, bool fail) {
 int RecordingSeam::ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
                                   unsigned style) {
     const std::vector<int> buttons = Buttons(style);
+    if (onBox) onBox({text, caption, style, owner});
     int answer = 0;
     bool scripted = false;
     {

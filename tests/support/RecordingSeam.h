@@ -59,6 +59,10 @@ public:
     // Waits (pumping the calling thread's messages) until pred holds or timeoutMs passes.
     bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+    // Called on the showing thread as each box comes up, before it is answered: a test reads
+    // there what the viewer would see behind the box.
+    std::function<void(const ShownBox&)> onBox;
+
 private:
     std::mutex m_;
     std::deque<int> answers_;

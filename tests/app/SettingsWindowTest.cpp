@@ -654,9 +654,12 @@ protected:
         s["组合框1"].SetText(hour);
         s["组合框2"].SetText(minute);
         auto tick = s["时钟1"].onTick;
-        s["时钟1"].onTick = [this, tick] {
+        // What the countdown said right after each tick: a busy machine may handle the next
+        // tick in the same pump as the one a test waits for, so the live label can be one ahead.
+        s["时钟1"].onTick = [this, tick, &s] {
             ++ticks_;
             tick();
+            countdownAfterTick_.push_back(s["标签4"].Text());
         };
         Click(s, "按钮6");
         EXPECT_TRUE(test::PumpUntil([&] { return !s.Visible(); }, 5000));
@@ -670,6 +673,7 @@ protected:
         return test::PumpUntil([&] { return ticks_ >= until; }, 15000 * count);
     }
     int ticks_ = 0;
+    std::vector<std::string> countdownAfterTick_;  // [n - 1]: after tick n
 };
 
 TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLater) {
@@ -686,8 +690,8 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
         EXPECT_EQ(s.Countdown(), 10);
         EXPECT_FALSE(s.Visible());
     }
+    const int first = ticks_ + 1;  // the first tick that sees 1:11
     ASSERT_TRUE(TicksAt(1, 11));
-    const int first = ticks_;
     EXPECT_EQ(s["标签1"].Text(), "111");
     EXPECT_TRUE(s.Visible());
     EXPECT_EQ(s.Caption(), "即将关机");
@@ -695,7 +699,8 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
     EXPECT_EQ(s.Width(), SettingsWindow::kCountdownWidth);
     EXPECT_EQ(s.Height(), SettingsWindow::kCountdownHeight);
     EXPECT_TRUE(s["分组框5"].Visible());
-    EXPECT_EQ(s["标签4"].Text(), "系统即将关机 9");
+    ASSERT_GE(countdownAfterTick_.size(), static_cast<size_t>(first));
+    EXPECT_EQ(countdownAfterTick_[first - 1], "系统即将关机 9");
     RedrawWindow(s.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     test::PumpUntil([] { return false; }, 300);
     test::SaveScreenshot(s.Handle(), "settings_countdown.png");
@@ -716,9 +721,11 @@ TEST_F(TimedShutdown, OneAndElevenFireAtOneElevenNotAtElevenOhOneAndTenTicksLate
 
 TEST_F(TimedShutdown, DontShutDownRestoresTheWindowAndALaterSaveLeavesTheClockStopped) {
     SettingsWindow& s = Arm("23", "59");
+    const int armed = ticks_;
     ASSERT_TRUE(TicksAt(23, 59, 2));
     ASSERT_TRUE(s.Visible());
-    EXPECT_EQ(s["标签4"].Text(), "系统即将关机 8");
+    ASSERT_GE(countdownAfterTick_.size(), static_cast<size_t>(armed + 2));
+    EXPECT_EQ(countdownAfterTick_[armed + 1], "系统即将关机 8");
     SetWindowPos(s.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     test::PumpUntil([] { return false; }, 200);
     // "关闭" powers off at once.

@@ -1,5 +1,7 @@
 #include "e2e/ClientRun.h"
 
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -319,6 +321,22 @@ ClientSettings RefServiceClientSettings(int httpPort) {
     s.serviceHost = RefServiceHost();
     s.httpPort = httpPort;
     return s;
+}
+
+// Whether a connection to host:port is refused (nothing listens there).
+bool ConnectionRefused(const std::string& host, int port) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    to.sin_addr.s_addr = inet_addr(host.c_str());
+    const bool refused = s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == SOCKET_ERROR &&
+                         WSAGetLastError() == WSAECONNREFUSED;
+    if (s != INVALID_SOCKET) closesocket(s);
+    WSACleanup();
+    return refused;
 }
 
 }  // namespace jc::test

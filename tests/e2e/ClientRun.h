@@ -77,4 +77,7 @@ private:
 // The build folder's client executable (beside this test program).
 std::wstring ClientExecutable();
 
+// Whether a connection to host:port is refused (nothing listens there).
+bool ConnectionRefused(const std::string& host, int port);
+
 }  // namespace jc::test

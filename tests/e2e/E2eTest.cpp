@@ -343,7 +343,8 @@ TEST_F(EndToEnd, FailedConnectionEndsTheProgramWithItsMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     ExpectBox(boxes[0], "服务器连接失败 请稍候重试！", "信息：", 0);
     EXPECT_EQ(run.Records("exit").size(), 1u);
-    EXPECT_TRUE(Messages("version").empty());
+    // The box answers a connection the address really refused: the session port there is closed.
+    EXPECT_TRUE(test::ConnectionRefused(settings_.serviceHost, 52000));
 }
 
 }  // namespace

@@ -70,22 +70,6 @@ void Key(WORD vk, WORD scan, DWORD flags) {
     SendInput(1, &in, sizeof(INPUT));
 }
 
-// Whether a connection to host:port is refused (nothing listens there).
-bool ConnectionRefused(const std::string& host, int port) {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<u_short>(port));
-    to.sin_addr.s_addr = inet_addr(host.c_str());
-    const bool refused = s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == SOCKET_ERROR &&
-                         WSAGetLastError() == WSAECONNREFUSED;
-    if (s != INVALID_SOCKET) closesocket(s);
-    WSACleanup();
-    return refused;
-}
-
 class SubmissionFormsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -261,7 +245,7 @@ TEST_F(SubmissionFormsOnScreen, ASubmissionPortWhereNothingListensShowsTheFailur
     EXPECT_EQ(TextOf(At(kFeedbackButton)), "确定");
     // Nothing listened where the submission went, and it went nowhere else: no second
     // connection to the session server, nothing of it on the session's own connection.
-    EXPECT_TRUE(ConnectionRefused(host, 5200));
+    EXPECT_TRUE(test::ConnectionRefused(host, 5200));
     EXPECT_EQ(session->Accepted(), 1);
     EXPECT_EQ(session->Received(0).find("节目"), std::string::npos) << session->Received(0);
     EXPECT_TRUE(run_.Running());

@@ -294,6 +294,9 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
                 lit_ = 0;
             }
             break;
+        // The host's class takes double-clicks, so a second press soon after the first comes as
+        // a double-click: it presses the button like any other.
+        case WM_LBUTTONDBLCLK:
         case WM_LBUTTONDOWN:
             fadeIn_ = {};
             if (hot_ > 0) DrawButton(hot_, nullptr, false, false, true, 0);

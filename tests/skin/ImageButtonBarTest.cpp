@@ -242,6 +242,7 @@ const wchar_t* HostClass() {
         WNDCLASSEXW c{};
         c.cbSize = sizeof(c);
         c.lpfnWndProc = HostProc;
+        c.style = CS_DBLCLKS;  // as the program's picture boxes that hold the bars
         c.hInstance = GetModuleHandleW(nullptr);
         c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         // A host whose erasing reached its own class would turn white.
@@ -438,6 +439,20 @@ TEST_F(ImageButtonBarTest, HitTestLeavesLeftAndRightEdgesOutAndTakesTopAndBottom
     ClickAt(OnScreen(74, 30));
     ASSERT_TRUE(PumpUntil([] { return !g_clicks.empty(); }, 5000));
     EXPECT_EQ(g_clicks, std::vector<int>{2});
+}
+
+// A second click soon after the first at the same place comes as a double-click message (the
+// host's class takes double-clicks); it is a click all the same, as on any push button. A viewer
+// who leaves cinema mode and enters it again at once clicks exactly so.
+TEST_F(ImageButtonBarTest, ASecondQuickClickAtTheSamePlaceIsAClickToo) {
+    ImageButtonBar bar;
+    Fill(bar);
+    const RECT r = bar.GetButtonRect(3);
+    const POINT p = OnScreen(r.left + 34, r.top + 30);
+    ClickAt(p);
+    ClickAt(p);
+    ASSERT_TRUE(PumpUntil([] { return g_clicks.size() >= 2; }, 5000)) << g_clicks.size() << " click(s)";
+    EXPECT_EQ(g_clicks, (std::vector<int>{3, 3}));
 }
 
 // ---------------------------------------------------------------- hover fades

@@ -468,7 +468,10 @@ TEST_F(SettingsWindowInProcess, ACustomSkinPictureIsChosenSavedAndPickedUpAgain)
     std::thread cancel = AnswerFileDialog(GetCurrentThreadId(), L"", answer);
     RECT r{};
     GetWindowRect(s["选择框4"].Handle(), &r);
-    ASSERT_TRUE(test::ClickAt({r.left + 7, (r.top + r.bottom) / 2}));
+    // On the label, away from the box where the next click goes: a quick cancel would otherwise
+    // make the two clicks one double click, which skinned check boxes ignore.
+    ASSERT_GT(r.right - r.left, 30);
+    ASSERT_TRUE(test::ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
     ASSERT_NO_FATAL_FAILURE(AwaitFileDialogAnswered(cancel, answer));
     EXPECT_FALSE(s["选择框4"].Checked());
     EXPECT_EQ(s.ChangeCount(), 0);

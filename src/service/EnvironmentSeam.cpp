@@ -33,11 +33,17 @@ public:
     // The owner window is not logged: the log's format is fixed.
     int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned style) override {
         int answer;
+        bool scripted;
         {
             std::lock_guard<std::mutex> lock(m_);
-            answer = answers_.empty() ? FirstButton(style) : answers_.front();
-            if (!answers_.empty()) answers_.pop_front();
+            scripted = !answers_.empty();
+            answer = scripted ? answers_.front() : FirstButton(style);
+            if (scripted) answers_.pop_front();
         }
+        // A box with a choice that the test did not script is answered so that the program goes
+        // on, but said so: the test reading the log fails instead of taking a default for a choice.
+        if (!scripted && (style & MB_TYPEMASK) != MB_OK)
+            Log("unscripted\t" + EscapeSeamField(caption) + "\t" + EscapeSeamField(text));
         // The test drives this box itself with real input: the platform's box, the user's answer.
         if (answer == kShowRealBox) answer = Seam::ShowMessageBox(owner, text, caption, style);
         Log("box\t" + std::to_string(style) + "\t" + EscapeSeamField(caption) + "\t" + EscapeSeamField(text) + "\t" +

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,16 +59,23 @@ protected:
         return main;
     }
     // Clicks a button and waits for count more page requests; returns them (sorted: two panes
-    // load at once and may ask in either order).
-    std::vector<std::string> Click(HWND main, int bar, int index, size_t count) {
+    // load at once and may ask in either order). A click that must ask for no page names the
+    // sign that it has done its work (done); only after that sign does a short wait show that
+    // no request comes late.
+    std::vector<std::string> Click(HWND main, int bar, int index, size_t count,
+                                   const std::function<bool()>& done = nullptr) {
         const size_t before = PageRequests(ref_.HttpLog()).size();
         EXPECT_TRUE(test::ClickAt(test::CategoryButtonCentre(main, bar, index)));
         std::vector<std::string> now;
-        test::PumpUntil([&] {
-            now = PageRequests(ref_.HttpLog());
-            return now.size() >= before + count;
-        }, 20000);
-        if (count == 0) test::PumpUntil([] { return false; }, 1000);  // none may come late
+        if (count == 0) {
+            EXPECT_TRUE(done && test::PumpUntil(done, 10000)) << "the click's own effect never came";
+            test::PumpUntil([] { return false; }, 1000);
+        } else {
+            test::PumpUntil([&] {
+                now = PageRequests(ref_.HttpLog());
+                return now.size() >= before + count;
+            }, 20000);
+        }
         now = PageRequests(ref_.HttpLog());
         std::vector<std::string> added(now.begin() + std::min(before, now.size()), now.end());
         std::sort(added.begin(), added.end());
@@ -127,8 +135,7 @@ TEST_F(CategoryBars, EveryButtonLoadsItsPageIntoItsPaneAndParksThePaneLeft) {
     EXPECT_TRUE(run.NoBoxShown());
 
     // "隐藏窗口": the mini window comes up and the main window goes.
-    EXPECT_EQ(Click(main, 2, 4, 0), Paths{});
-    EXPECT_TRUE(test::PumpUntil([&] { return !IsWindowVisible(main); }, 10000));
+    EXPECT_EQ(Click(main, 2, 4, 0, [&] { return !IsWindowVisible(main); }), Paths{});
     bool mini = false;
     EXPECT_TRUE(test::PumpUntil([&] {
         for (HWND w : run.Windows()) {
@@ -153,8 +160,7 @@ TEST_F(CategoryBars, WithTheFlagNoTheSecondButtonOnlyTellsTheViewer) {
     ClientRun run;
     HWND main = Start(run, "否");
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(Click(main, 2, 2, 0), Paths{});
-    ASSERT_TRUE(run.WaitRecord("box", 10000));
+    EXPECT_EQ(Click(main, 2, 2, 0, [&] { return !run.Records("box").empty(); }), Paths{});
     auto boxes = run.Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_GE(boxes[0].fields.size(), 4u);

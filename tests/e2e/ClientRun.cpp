@@ -3,7 +3,10 @@
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -22,7 +25,7 @@ std::atomic<int> g_runNumber{0};
 
 // The kinds of record the client's file seam writes, with their numbers of fields.
 const std::map<std::string, size_t> kRecordFields = {{"start", 2}, {"box", 5},      {"url", 2},     {"exit", 2},
-                                                     {"shutdown", 3}, {"program", 2}, {"shortcut", 3}};
+                                                     {"shutdown", 3}, {"program", 2}, {"shortcut", 3}, {"unscripted", 3}};
 
 bool WriteText(const std::wstring& path, const std::string& text) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -119,7 +122,24 @@ ClientRun::ClientRun() {
     seamFolder_ = folder_ + L"\\seam";
 }
 
+void ClientRun::ReportUnscripted(const std::vector<SeamRecord>& records) {
+    size_t n = 0;
+    for (const auto& r : records) {
+        if (r.fields[0] != "unscripted") continue;
+        if (n++ >= unscriptedReported_)
+            ADD_FAILURE() << "the client asked a choice the test did not script an answer for: \"" << r.fields[1]
+                          << "\" \"" << r.fields[2] << "\"";
+    }
+    unscriptedReported_ = std::max(unscriptedReported_, n);
+}
+
 ClientRun::~ClientRun() {
+    // A test that never reads the log still fails on a choice it left to the seam's default.
+    if (pi_.hProcess) {
+        std::vector<SeamRecord> records;
+        std::string why;
+        if (ReadRecords(records, why)) ReportUnscripted(records);
+    }
     if (pi_.hProcess) {
         if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
             TerminateProcess(pi_.hProcess, 99);
@@ -221,6 +241,7 @@ std::vector<SeamRecord> ClientRun::Records() {
         ADD_FAILURE() << why;
         out.clear();
     }
+    ReportUnscripted(out);
     return out;
 }
 
@@ -308,12 +329,21 @@ HWND ClientRun::ClickForWindow(HWND main, POINT p, const std::wstring& caption, 
     if (!ClickAt(p)) return nullptr;
     HWND shown = nullptr;
     PumpUntil([&] { return (shown = VisibleWindowCaptioned(caption)) != nullptr; }, timeoutMs);
+    // The pointer rests on the button it clicked, so the button's tooltip comes up a moment
+    // later wherever that is, perhaps over the new window, and swallows the next click there.
+    // A viewer moves on to the new window; the test moves the pointer off and waits until no
+    // tooltip of the client shows.
+    MovePointer({0, 0});
+    if (!PumpUntil([&] {
+            for (HWND w : Windows()) {
+                wchar_t cls[32] = {};
+                GetClassNameW(w, cls, 32);
+                if (IsWindowVisible(w) && lstrcmpiW(cls, TOOLTIPS_CLASSW) == 0) return false;
+            }
+            return true;
+        }, 10000))
+        ADD_FAILURE() << "the clicked button's tooltip stays on the screen with the pointer gone";
     return shown;
-}
-
-std::string RefServiceHost() {
-    const char* h = std::getenv("JC_REFSERVICE_HOST");
-    return h && *h ? h : "127.0.0.1";
 }
 
 ClientSettings RefServiceClientSettings(int httpPort) {

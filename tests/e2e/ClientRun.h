@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RefServiceControl.h"
+
 namespace jc::test {
 
 struct SeamRecord {
@@ -20,8 +22,6 @@ struct ClientSettings {
     int httpPort = 0;
 };
 
-// The reference service's listen address: JC_REFSERVICE_HOST, else 127.0.0.1.
-std::string RefServiceHost();
 // Settings that point the client at the reference service listening for HTTP on httpPort.
 ClientSettings RefServiceClientSettings(int httpPort);
 
@@ -68,6 +68,8 @@ public:
 
 private:
     bool ReadRecords(std::vector<SeamRecord>& out, std::string& why);
+    void ReportUnscripted(const std::vector<SeamRecord>& records);
+    size_t unscriptedReported_ = 0;
 
     std::wstring folder_, seamFolder_;
     PROCESS_INFORMATION pi_{};

@@ -19,6 +19,7 @@
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
+#include "support/ScreenProbe.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -181,7 +182,10 @@ TEST_P(Verdicts, Outcome) {
         EXPECT_EQ(exits[0].fields.at(1), "0");
     } else {
         EXPECT_TRUE(WaitVisible(run));
-        test::PumpUntil([] { return false; }, 300);
+        // The bars are filled last after a verdict that keeps the program: once every button
+        // is drawn, whatever the verdict would show has been shown.
+        HWND main = run.MainWindow();
+        EXPECT_TRUE(main && test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 30000));
         EXPECT_TRUE(run.Running());
     }
     if (c.boxes.empty()) EXPECT_TRUE(run.NoBoxShown());

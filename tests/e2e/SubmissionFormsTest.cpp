@@ -95,7 +95,11 @@ protected:
         window_ = run_.ClickForWindow(main, test::CategoryButtonCentre(main, 2, 5), L"系统设置");
         ASSERT_NE(window_, nullptr);
         SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        PumpUntil([] { return false; }, 300);
+        // Ready for the pointer: the first edit box is what a click there reaches, and the
+        // client's thread has handled everything the opening queued.
+        DWORD_PTR r = 0;
+        ASSERT_TRUE(PumpUntil([&] { return ClassOf(At(kName)) == L"Edit"; }, 10000));
+        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r));
     }
 
     POINT Centre(const Place& p) {
@@ -110,12 +114,19 @@ protected:
         info.cbSize = sizeof info;
         return GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) ? info.hwndFocus : nullptr;
     }
+    HWND ActiveOfClient() {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) ? info.hwndActive : nullptr;
+    }
     // Clicks into an edit box and types the text with real key presses, one character each.
     void Type(const Place& p, const std::string& gbk) {
         HWND edit = At(p);
         ASSERT_EQ(ClassOf(edit), L"Edit");
         ASSERT_TRUE(test::ClickAt(Centre(p)));
-        ASSERT_TRUE(PumpUntil([&] { return FocusOfClient() == edit; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return FocusOfClient() == edit; }, 10000))
+            << "the keyboard focus is on a \"" << Gbk(ClassOf(FocusOfClient())) << "\" window captioned \""
+            << TextOf(FocusOfClient()) << "\"; the active window is captioned \"" << TextOf(ActiveOfClient()) << "\"";
         for (wchar_t ch : Wide(gbk)) {
             Key(0, ch, KEYEVENTF_UNICODE);
             Key(0, ch, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP);

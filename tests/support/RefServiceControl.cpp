@@ -18,6 +18,11 @@ constexpr int kReplyTimeoutMs = 15000;
 const uintptr_t kNoSocket = static_cast<uintptr_t>(INVALID_SOCKET);
 }  // namespace
 
+std::string RefServiceHost() {
+    const char* h = std::getenv("JC_REFSERVICE_HOST");
+    return h && *h ? h : "127.0.0.1";
+}
+
 unsigned short RefServiceControl::DefaultControlPort() {
     const char* env = std::getenv("JC_REFSERVICE_CONTROL_PORT");
     if (env && *env) {

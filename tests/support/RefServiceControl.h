@@ -34,6 +34,10 @@ struct RefPorts {
     unsigned short session = 0, submit = 0, http = 0, control = 0;
 };
 
+// The address the service listens on for sessions, submissions and HTTP: JC_REFSERVICE_HOST,
+// else 127.0.0.1 (its control port is always on 127.0.0.1).
+std::string RefServiceHost();
+
 class RefServiceControl {
   public:
     // The control port: JC_REFSERVICE_CONTROL_PORT from the environment, else 52100.

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override { SetDeployment(saved_); }
 
-    std::string Url(const std::string& target) { return "127.0.0.1:" + port_ + target; }
+    std::string Url(const std::string& target) { return test::RefServiceHost() + ":" + port_ + target; }
 
     RefServiceControl control_;
     std::string port_;
@@ -89,7 +89,7 @@ TEST_F(AtRefService, DecodingModesOnServedBodies) {
 
 TEST_F(AtRefService, PublicIpLocationFromTheService) {
     DeploymentSettings s = saved_;
-    s.ipLocationHost = "127.0.0.1:" + port_;
+    s.ipLocationHost = test::RefServiceHost() + ":" + port_;
     SetDeployment(s);
 
     // The service's own answer: the caller's address and its default location.
@@ -107,12 +107,12 @@ TEST_F(AtRefService, PublicIpLocationFromTheService) {
     ParsedRequest p = Parse(log[0]);
     EXPECT_EQ(p.lines[0], "GET /cityjson?ie=gb2312 HTTP/1.1");
     int accept = p.IndexOf(kAcceptHeaderLine);
-    int referer = p.IndexOf("Referer: http://127.0.0.1:" + port_ + "/cityjson?ie=gb2312");
+    int referer = p.IndexOf("Referer: http://" + test::RefServiceHost() + ":" + port_ + "/cityjson?ie=gb2312");
     int language = p.IndexOf("Accept-Language: zh-cn");
     EXPECT_GT(accept, 0);
     EXPECT_GT(referer, accept);
     EXPECT_GT(language, referer);
-    EXPECT_GT(p.IndexOf("Host: 127.0.0.1:" + port_), 0);
+    EXPECT_GT(p.IndexOf("Host: " + test::RefServiceHost() + ":" + port_), 0);
     EXPECT_GT(p.IndexOf(kAgentLine), 0);
     EXPECT_EQ(p.body, "");
     control_.Reset(false);

@@ -55,30 +55,25 @@ bool ParseText(const std::string& key, const std::string& value, const char* cha
     return true;
 }
 
+bool NonEmpty(const std::string& key, const std::string& value, std::string& out, std::string& error) {
+    if (value.empty()) {
+        error = "bad value for " + key + ": empty";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 bool ReadConfigFile(const std::string& path, Config& config, std::string& error, int depth);
 
 bool Apply(const std::string& key, const std::string& value, Config& config, std::string& error, int depth) {
     if (key == "config") return ReadConfigFile(value, config, error, depth + 1);
-    if (key == "host") {
-        if (value.empty()) {
-            error = "bad value for host: empty";
-            return false;
-        }
-        config.host = value;
-        return true;
-    }
+    if (key == "host") return NonEmpty(key, value, config.host, error);
     if (key == "session-port") return ParsePort(key, value, config.sessionPort, error);
     if (key == "submit-port") return ParsePort(key, value, config.submitPort, error);
     if (key == "http-port") return ParsePort(key, value, config.httpPort, error);
     if (key == "control-port") return ParsePort(key, value, config.controlPort, error);
-    if (key == "data") {
-        if (value.empty()) {
-            error = "bad value for data: empty";
-            return false;
-        }
-        config.dataDir = value;
-        return true;
-    }
+    if (key == "data") return NonEmpty(key, value, config.dataDir, error);
     if (key == "verdict") {
         if (value == "current")
             config.verdict.kind = Verdict::Current;

@@ -1,6 +1,11 @@
 // The reference service: the client's main session, the submission port, the HTTP pages
 // with the IP-location reply, and the operator's control port. Everything runs on one
 // event-loop thread, so any number of clients are served without locks.
+//
+// This class owns the listeners and the thread. What the connections share is ServiceState;
+// each kind of connection has its own file (SessionConnection, SubmissionConnection,
+// HttpConnection, ControlConnection); HTTP answers are found in HttpRoutes and Pages, the
+// operator's commands in OperatorCommands.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -29,9 +34,8 @@ class RefService {
     void Stop();
     Ports BoundPorts() const;
 
-    struct Impl;  // opaque; public only so that the connection types can reach it
-
   private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,359 @@
+#include "OperatorCommands.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Connection.h"
+#include "ControlCommand.h"
+#include "ServiceState.h"
+#include "Text.h"
+
+namespace jc::ref {
+
+namespace {
+
+// The argument checks the commands share: each tells the operator what is wrong and gives false.
+bool Need(const ControlRequest& r, ControlReply& reply, size_t n) {
+    if (r.args.size() == n) return true;
+    reply.Error(r.command + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    return false;
+}
+
+bool Hex(const ControlRequest& r, ControlReply& reply, size_t i, std::string& out) {
+    auto v = HexDecode(r.args[i]);
+    if (!v) {
+        reply.Error("argument " + std::to_string(i + 1) + " is not hex (use - for empty)");
+        return false;
+    }
+    out = std::move(*v);
+    return true;
+}
+
+bool Number(const ControlRequest& r, ControlReply& reply, size_t i, size_t max, size_t& out) {
+    const std::string& s = r.args[i];
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoull(s) > max) {
+        reply.Error("argument " + std::to_string(i + 1) + " is not a number up to " + std::to_string(max));
+        return false;
+    }
+    out = std::stoull(s);
+    return true;
+}
+
+size_t SendToSessions(ServiceState& s, const std::string& bytes) {
+    auto list = s.connections.Sessions();
+    for (auto& c : list) c->Send(bytes);
+    return list.size();
+}
+
+using Run = void (*)(ServiceState& s, const ControlRequest& r, ControlReply& reply);
+
+struct OperatorCommand {
+    const char* name;  // upper case, as ParseControlLine gives it
+    // The arguments as HELP shows them, one help line each; none for a command without any.
+    std::vector<const char*> help;
+    // Checked before run is called; kAnyCount where run checks them itself (or takes any).
+    int count;
+    Run run;
+};
+constexpr int kAnyCount = -1;
+
+const std::vector<OperatorCommand>& OperatorCommands();
+
+void SetVerdict(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+    const auto& a = r.args;
+    if (a.empty()) {
+        reply.Error("VERDICT needs a kind: current, optional, forced, ban, none, raw");
+        return;
+    }
+    std::string kind = a[0];
+    VerdictSetting v = s.verdict;
+    bool ok = false;
+    if (kind == "current" && a.size() == 2) {
+        v.kind = Verdict::Current;
+        if (a[1] == "yes")
+            v.openFlag = ToGbk("是"), ok = true;
+        else if (a[1] == "no")
+            v.openFlag = ToGbk("否"), ok = true;
+        else if (auto f = HexDecode(a[1]))
+            v.openFlag = *f, ok = true;
+        else
+            reply.Error("the open flag is yes, no or hex bytes");
+    } else if ((kind == "optional" || kind == "forced") && a.size() == 4) {
+        v.kind = kind == "optional" ? Verdict::Optional : Verdict::Forced;
+        ok = Hex(r, reply, 1, v.version) && Hex(r, reply, 2, v.notes) && Hex(r, reply, 3, v.url);
+    } else if ((kind == "ban" || kind == "none") && a.size() == 1) {
+        v.kind = kind == "ban" ? Verdict::Ban : Verdict::None;
+        ok = true;
+    } else if (kind == "raw" && a.size() == 2) {
+        v.kind = Verdict::Raw;
+        ok = Hex(r, reply, 1, v.raw);
+    } else {
+        reply.Error(
+            "usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex url>"
+            " | ban | none | raw <hex>");
+    }
+    if (ok) {
+        s.verdict = v;
+        reply.Ok();
+    }
+}
+
+// The test routes' commands: the target comes first, the rest describes the answer. Each
+// maker checks its own arguments; a route is set only when all of them are good.
+using MakeRoute = bool (*)(const ControlRequest& r, ControlReply& reply, const std::string& target,
+                           TestRoute& rt);
+
+template <MakeRoute make>
+void AddRoute(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+    std::string target;
+    TestRoute rt;
+    if (!Hex(r, reply, 0, target) || !make(r, reply, target, rt)) return;
+    s.routes[target] = std::move(rt);
+    reply.Ok();
+}
+
+bool NormalRoute(const ControlRequest& r, ControlReply& reply, const std::string& target, TestRoute& rt) {
+    size_t status = 0;
+    if (!Number(r, reply, 1, 999, status) || !Hex(r, reply, 2, rt.headers) || !Hex(r, reply, 3, rt.body))
+        return false;
+    if (status < 100) {
+        reply.Error("status must be 100..999");
+        return false;
+    }
+    if (target.empty()) {
+        reply.Error("empty path");
+        return false;
+    }
+    rt.status = static_cast<int>(status);
+    if (!rt.headers.empty() && rt.headers.back() != '\n') rt.headers += "\r\n";
+    return true;
+}
+
+bool FilledRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+    size_t size = 0;
+    if (!Number(r, reply, 1, 256u * 1024 * 1024, size)) return false;
+    rt.headers = "Content-Type: application/octet-stream\r\n";
+    rt.body.resize(size);
+    for (size_t i = 0; i < size; ++i) rt.body[i] = static_cast<char>('a' + i % 26);
+    return true;
+}
+
+bool CutRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+    rt.kind = TestRoute::Kind::Cut;
+    if (!Number(r, reply, 1, 1024u * 1024 * 1024, rt.declaredLength) || !Hex(r, reply, 2, rt.body))
+        return false;
+    if (rt.body.size() < rt.declaredLength) return true;
+    reply.Error("the body must be shorter than the declared length");
+    return false;
+}
+
+bool RawRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+    rt.kind = TestRoute::Kind::Raw;
+    return Hex(r, reply, 1, rt.body);
+}
+
+// Each data line as format makes it of a record, then the number of records.
+template <typename Record, typename Format>
+void List(const RecordLog<Record>& log, ControlReply& reply, Format format) {
+    for (const auto& rec : log.Records()) reply.Data(format(rec));
+    reply.Ok(std::to_string(log.Records().size()));
+}
+
+// One row per command, in the order HELP lists them. A new command is a row here.
+const std::vector<OperatorCommand>& OperatorCommands() {
+    static const std::vector<OperatorCommand> commands = {
+        {"PING",
+         {},
+         kAnyCount,
+         [](ServiceState&, const ControlRequest&, ControlReply& reply) { reply.Ok("PONG"); }},
+        {"PORTS",
+         {},
+         kAnyCount,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             reply.Ok("session=" + std::to_string(s.ports.session) +
+                      " submit=" + std::to_string(s.ports.submit) + " http=" + std::to_string(s.ports.http) +
+                      " control=" + std::to_string(s.ports.control));
+         }},
+        {"RESET",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             s.Reset();
+             reply.Ok();
+         }},
+        // The short forms share the last help line.
+        {"VERDICT",
+         {"current yes|no|<hex flag>", "optional|forced <hex version> <hex notes> <hex url>",
+          "ban | VERDICT none | VERDICT raw <hex reply>"},
+         kAnyCount,
+         SetVerdict},
+        {"IPLOC",
+         {"<hex address> <hex location>"},
+         2,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             std::string addr, loc;
+             if (!Hex(r, reply, 0, addr) || !Hex(r, reply, 1, loc)) return;
+             s.cip = addr;
+             s.cname = loc;
+             reply.Ok();
+         }},
+        {"PUSH",
+         {"<hex title> <hex content> <hex link>"},
+         3,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             std::string title, content, link;
+             if (Hex(r, reply, 0, title) && Hex(r, reply, 1, content) && Hex(r, reply, 2, link))
+                 reply.Ok(std::to_string(SendToSessions(s, NoticeMessage(title, content, link))));
+         }},
+        {"SEND-RAW",
+         {"<hex bytes>"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             std::string bytes;
+             if (!Hex(r, reply, 0, bytes)) return;
+             if (bytes.empty())
+                 reply.Error("nothing to send");
+             else
+                 reply.Ok(std::to_string(SendToSessions(s, bytes)));
+         }},
+        {"DROP",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             auto list = s.connections.Sessions();
+             for (auto& c : list) c->Close();
+             reply.Ok(std::to_string(list.size()));
+         }},
+        {"DROP-AFTER-VERDICT",
+         {"<milliseconds> | off"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             size_t ms = 0;
+             if (r.args[0] == "off")
+                 s.dropAfterVerdict.reset();
+             else if (Number(r, reply, 0, 600000, ms))
+                 s.dropAfterVerdict = std::chrono::milliseconds(ms);
+             else
+                 return;
+             reply.Ok();
+         }},
+        {"CLIENTS",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             reply.Ok(std::to_string(s.connections.Sessions().size()));
+         }},
+        {"SESSION-LOG",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             List(s.sessionLog, reply, [](const SessionRecord& rec) {
+                 return std::to_string(rec.conn) + " " + Name(rec.kind) + " " + HexPayload(rec.bytes);
+             });
+         }},
+        {"SESSION-CLEAR",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             s.sessionLog.Clear();
+             reply.Ok();
+         }},
+        {"SUBMISSIONS",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             std::string error;
+             auto all = s.store.All(error);
+             if (!error.empty()) {
+                 reply.Error("store: " + error);
+                 return;
+             }
+             for (const auto& sub : all)
+                 reply.Data(std::to_string(sub.id) + " " + sub.kind + " " + HexPayload(sub.peer) + " " +
+                            HexPayload(sub.answer) + " " + HexPayload(sub.message));
+             reply.Ok(std::to_string(all.size()));
+         }},
+        {"SUBMISSIONS-CLEAR",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             std::string error;
+             if (s.store.Clear(error))
+                 reply.Ok();
+             else
+                 reply.Error("store: " + error);
+         }},
+        {"HTTP-LOG",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             List(s.httpLog, reply,
+                  [](const HttpRecord& rec) { return std::to_string(rec.id) + " " + HexPayload(rec.bytes); });
+         }},
+        {"HTTP-CLEAR",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             s.httpLog.Clear();
+             reply.Ok();
+         }},
+        {"HTTP-ROUTE", {"<hex target> <status> <hex header lines> <hex body>"}, 4, AddRoute<NormalRoute>},
+        {"HTTP-ROUTE-FILL", {"<hex target> <size>"}, 2, AddRoute<FilledRoute>},
+        {"HTTP-ROUTE-CUT", {"<hex target> <declared length> <hex body>"}, 3, AddRoute<CutRoute>},
+        {"HTTP-ROUTE-RAW", {"<hex target> <hex response>"}, 2, AddRoute<RawRoute>},
+        {"HTTP-UNROUTE",
+         {"<hex target>"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             std::string path;
+             if (Hex(r, reply, 0, path)) reply.Ok(std::to_string(s.routes.erase(path)));
+         }},
+        {"IP-REFUSE",
+         {"<address>"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             s.refused.insert(r.args[0]);
+             reply.Ok();
+         }},
+        {"IP-ALLOW",
+         {"<address>"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+             s.refused.erase(r.args[0]);
+             reply.Ok();
+         }},
+        {"HELP",
+         {},
+         kAnyCount,
+         [](ServiceState&, const ControlRequest&, ControlReply& reply) {
+             for (const auto& c : OperatorCommands()) {
+                 if (c.help.empty()) reply.Data(c.name);
+                 for (const char* args : c.help) reply.Data(std::string(c.name) + " " + args);
+             }
+             reply.Ok();
+         }},
+    };
+    return commands;
+}
+
+}  // namespace
+
+std::string RunOperatorCommand(ServiceState& state, const std::string& line) {
+    ControlReply reply;
+    ControlRequest req = ParseControlLine(line);
+    if (req.command.empty()) {
+        reply.Error("empty command");
+        return reply.Text();
+    }
+    const auto& commands = OperatorCommands();
+    auto c = std::find_if(commands.begin(), commands.end(),
+                          [&](const OperatorCommand& row) { return req.command == row.name; });
+    if (c == commands.end())
+        reply.Error("unknown command " + req.command + " (HELP lists them)");
+    else if (c->count == kAnyCount || Need(req, reply, static_cast<size_t>(c->count)))
+        c->run(state, req, reply);
+    return reply.Text();
+}
+
+}  // namespace jc::ref

@@ -1,0 +1,25 @@
+#include "ServiceState.h"
+
+namespace jc::ref {
+
+ServiceState::ServiceState(Config c)
+    : config(std::move(c)), sessionLog(config.logLimit), httpLog(config.logLimit) {
+    Reset();
+}
+
+void ServiceState::Reset() {
+    verdict = config.verdict;
+    dropAfterVerdict.reset();
+    cip = config.cip;
+    cname = config.cname;
+    refused = std::set<std::string>(config.refused.begin(), config.refused.end());
+    routes.clear();
+    sessionLog.Clear();
+    httpLog.Clear();
+}
+
+bool ServiceState::Refused(const std::string& peer, const std::string& reported) const {
+    return refused.count(peer) || (!reported.empty() && refused.count(reported));
+}
+
+}  // namespace jc::ref

@@ -1,0 +1,96 @@
+// What every connection of the service shares: the settings in force, the operator's test
+// routes, the in-memory logs, the submission store and the open connections. It lives on the
+// event-loop thread and is touched there only, so it needs no locks.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Config.h"
+#include "ConnectionSet.h"
+#include "Protocol.h"
+#include "RefService.h"
+#include "SubmissionStore.h"
+
+namespace jc::ref {
+
+// An answer the operator set up for one exact request target.
+struct TestRoute {
+    enum class Kind { Normal, Cut, Raw } kind = Kind::Normal;
+    int status = 200;
+    std::string headers;  // raw header lines, each ending in CRLF
+    std::string body;
+    size_t declaredLength = 0;  // Cut: the Content-Length announced
+};
+
+struct SessionRecord {
+    uint64_t conn;
+    SessionKind kind;
+    std::string bytes;
+};
+
+struct HttpRecord {
+    uint64_t id;
+    std::string bytes;
+};
+
+// Oldest records go first once the log holds more records than its limit or more bytes than
+// kMaxBytes: a service left running must not grow without end.
+template <typename Record>
+class RecordLog {
+  public:
+    static constexpr size_t kMaxBytes = 256 * 1024 * 1024;
+
+    explicit RecordLog(size_t limit) : limit_(limit) {}
+    void Add(Record r) {
+        bytes_ += r.bytes.size();
+        records_.push_back(std::move(r));
+        while (!records_.empty() && (records_.size() > limit_ || bytes_ > kMaxBytes)) {
+            bytes_ -= records_.front().bytes.size();
+            records_.pop_front();
+        }
+    }
+    void Clear() {
+        records_.clear();
+        bytes_ = 0;
+    }
+    const std::deque<Record>& Records() const { return records_; }
+
+  private:
+    size_t limit_;
+    std::deque<Record> records_;
+    size_t bytes_ = 0;
+};
+
+struct ServiceState {
+    explicit ServiceState(Config c);
+
+    // Back to the start settings; stored submissions stay.
+    void Reset();
+    bool Refused(const std::string& peer, const std::string& reported) const;
+    void RecordHttp(std::string raw) { httpLog.Add({nextHttpRecord++, std::move(raw)}); }
+
+    const Config config;
+    SubmissionStore store;
+    Ports ports;
+    ConnectionSet connections;
+
+    VerdictSetting verdict;
+    std::optional<std::string> cip;
+    std::string cname;
+    std::set<std::string> refused;
+    std::map<std::string, TestRoute> routes;
+    RecordLog<SessionRecord> sessionLog;
+    RecordLog<HttpRecord> httpLog;
+    // Numbers keep counting across a clear, so a record is never named twice in one run.
+    uint64_t nextHttpRecord = 1;
+    // When set, a session connection is closed this long after a verdict went out to it: the
+    // client's handling of a connection lost while it is still acting on the verdict.
+    std::optional<std::chrono::milliseconds> dropAfterVerdict;
+};
+
+}  // namespace jc::ref

@@ -16,6 +16,7 @@
 
 #include "ControlCommand.h"
 #include "HttpRequestReader.h"
+#include "portal/Portal.h"
 #include "Protocol.h"
 #include "SubmissionStore.h"
 #include "Text.h"
@@ -56,6 +57,8 @@ const char* Reason(int status) {
             return "Created";
         case 204:
             return "No Content";
+        case 206:
+            return "Partial Content";
         case 301:
             return "Moved Permanently";
         case 302:
@@ -68,6 +71,10 @@ const char* Reason(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 416:
+            return "Range Not Satisfiable";
         case 413:
             return "Content Too Large";
         case 431:
@@ -174,9 +181,14 @@ struct Conn : std::enable_shared_from_this<Conn> {
 };
 
 struct RefService::Impl {
-    explicit Impl(Config c) : config(std::move(c)) { ResetState(); }
+    explicit Impl(Config c)
+        : config(std::move(c)),
+          portal(config.portal, [](const std::string& line) { std::fprintf(stderr, "jc-refservice: %s\n", line.c_str()); }) {
+        ResetState();
+    }
 
     Config config;
+    portal::Portal portal;
     asio::io_context io;
     tcp::acceptor sessionAcceptor{io}, submitAcceptor{io}, httpAcceptor{io}, controlAcceptor{io};
     std::thread thread;
@@ -431,53 +443,14 @@ struct HttpConn : Conn {
     }
 };
 
-// The pages the client's panes load: the live-TV page on the partner's address, the players
-// and the parking page on the vendor's. Each is a page of its own (GBK); the parking page is
-// empty, so a parked pane shows nothing and plays nothing.
-struct Page {
-    const char* path;
-    const char* title;  // UTF-8; "" for the parking page
-};
-static const std::vector<Page>& Pages() {
-    static const std::vector<Page> pages = {
-        {"/tv/?s", "电视直播"},   {"/cmp.swf", "经典电视剧"}, {"/dy/cmp.swf", "影视在线"},
-        {"/yy/cmp.swf", "音乐视听"}, {"/zy/cmp.swf", "综艺在线"}, {"/56/cmp.swf", "美女直播"},
-        {"/av/av.swf", "十八禁片"},  {"/cs.htm", ""}};
-    return pages;
-}
-
-static std::string PageBody(const Page& page) {
-    const std::string path = page.path;
-    if (!*page.title)
-        return "<html><head><meta charset=\"gbk\"><title></title></head><body style=\"margin:0\"></body></html>\n";
-    std::string body = "<html><head><meta charset=\"gbk\"><title>" + ToGbk(page.title) +
-                       "</title></head><body style=\"margin:0;background:#101418;color:#e8e8e8;"
-                       "font-family:SimSun,sans-serif\">";
-    if (path == "/tv/?s") {
-        // The live page: a grid of channels.
-        body += "<div style=\"padding:12px 24px;font-size:20px\">" + ToGbk("电视直播") + "</div><div style=\"padding:0 16px\">";
-        const char* channels[] = {"综合频道", "新闻频道", "体育频道", "电影频道", "少儿频道", "音乐频道",
-                                  "纪录频道", "财经频道", "戏曲频道", "农业频道", "国际频道", "科教频道"};
-        for (const char* ch : channels)
-            body += "<div style=\"display:inline-block;width:150px;height:64px;margin:8px;background:#1e5a8c;"
-                    "text-align:center;line-height:64px;font-size:16px\">" + ToGbk(ch) + "</div>";
-        body += "</div>";
-    } else {
-        // A player: a dark screen with the programme's name and a control strip.
-        body += "<div style=\"margin:24px auto;width:800px;height:450px;background:#000;text-align:center;"
-                "line-height:450px;font-size:24px\">" + ToGbk(page.title) + "</div>"
-                "<div style=\"margin:0 auto;width:800px;height:28px;background:#2a2f36\"></div>";
-    }
-    return body + "<!-- " + path + " --></body></html>\n";
-}
-
 static std::string Response(int status, const std::string& headers, const std::string& body, bool head,
                             bool close, const char* defaultType = "text/html; charset=gbk") {
     std::string r = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
     r += headers;
     if (!HasHeaderLine(headers, "Content-Type") && !body.empty())
         r += std::string("Content-Type: ") + defaultType + "\r\n";
-    if (!HasHeaderLine(headers, "Content-Length"))
+    // A 304 carries no body and says nothing of the length of the one it stands for.
+    if (!HasHeaderLine(headers, "Content-Length") && status != 304)
         r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (!HasHeaderLine(headers, "Connection"))
         r += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
@@ -523,10 +496,13 @@ std::string RefService::Impl::Answer(const HttpRequest& r, const std::string& pe
                            "\", \"cid\": \"110000\", \"cname\": \"" + cname + "\"};";
         return Response(200, "", body, head, closeAfter, "application/javascript; charset=gb2312");
     }
-    for (const auto& page : Pages()) {
-        const std::string p = page.path;
-        if (r.target == p || path == p.substr(0, p.find('?'))) return Response(200, "", PageBody(page), head, closeAfter);
-    }
+    auto header = [&r](const char* name) {
+        const std::string* v = FindHeader(r, name);
+        return v ? *v : std::string();
+    };
+    auto page = portal.Answer({r.method, r.target, header("Host"), header("Range"), header("If-None-Match"),
+                               header("If-Modified-Since")});
+    if (page.status != 0) return Response(page.status, page.headers, page.body, head, closeAfter);
     return Response(404, "", "Not Found\n", head, closeAfter, "text/plain");
 }
 
@@ -856,6 +832,16 @@ const std::vector<ControlCommand>& ControlCommands() {
              s.refused.erase(r.args[0]);
              reply.Ok();
          }},
+        {"RELOAD",
+         {},
+         [](Impl& s, const ControlRequest&, ControlReply& reply) {
+             // Sessions and connections are untouched: only the channels change.
+             std::string message;
+             if (s.portal.Load(message))
+                 reply.Ok(message);
+             else
+                 reply.Error(message);
+         }},
         {"HELP",
          {},
          [](Impl&, const ControlRequest&, ControlReply& reply) {
@@ -955,6 +941,9 @@ bool RefService::Start(std::string& error) {
         return false;
     }
     if (!s.store.Open(s.config.dataDir, error)) return false;
+    // A playlist that cannot be read leaves the portal empty; the service runs all the same.
+    std::string playlistMessage;
+    s.portal.Load(playlistMessage);
     if (!s.Listen(s.controlAcceptor, "127.0.0.1", s.config.controlPort, "control", s.ports.control, error) ||
         !s.Listen(s.sessionAcceptor, s.config.host, s.config.sessionPort, "session", s.ports.session,
                   error) ||

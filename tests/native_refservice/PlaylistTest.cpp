@@ -22,6 +22,8 @@ struct Case {
     std::vector<size_t> skippedLines;  // lines named by the problems, in order
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
 const std::string kBase = "http://portal.test/lists/tv.m3u";
 
 std::vector<Case> Cases() {
@@ -56,6 +58,9 @@ std::vector<Case> Cases() {
         {"CRLF line ends and a byte-order mark",
          "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 group-title=\"A\",Crlf\r\nhttp://a.test/c\r\n",
          {{"Crlf", "A", "http://a.test/c"}}, {"A"}, {}},
+        {"a CRLF counts as one line end in the line numbers logged",
+         "#EXTM3U\r\n#EXTINF:-1,Ok\r\nhttp://a.test/ok\r\n#EXTINF:-1 no-comma=1\r\nhttp://a.test/bad\r\n",
+         {{"Ok", "", "http://a.test/ok"}}, {""}, {4}},
         {"lone CR line ends",
          "#EXTM3U\r#EXTINF:-1,Mac\rhttp://a.test/m\r#EXTINF:-1,Mac2\rhttp://a.test/m2",
          {{"Mac", "", "http://a.test/m"}, {"Mac2", "", "http://a.test/m2"}}, {""}, {}},

@@ -65,8 +65,7 @@ struct PortalFixture : ::testing::Test {
         Write(media + "/sub/seg0.ts", std::string(188, 'G'));
         Write(media + "/logo.png", "\x89PNG\r\n\x1a\n");
         Write(www + "/portal.js", "var x = 1;\n");
-        Write(www + "/live.html", "<title>{{title}}</title><!-- {{category}} -->");
-        Write(www + "/player.html", "<title>{{title}}</title><!-- {{category}} -->");
+        Write(www + "/channels.html", "<title>{{title}}</title><body class=\"{{layout}}\"><!-- {{category}} -->");
         Write(www + "/cs.htm", "<body></body>");
         Write(dir.Path() + "/secret.txt", secret);
         symlink((dir.Path() + "/secret.txt").c_str(), (media + "/out.txt").c_str());
@@ -256,9 +255,9 @@ TEST_F(PortalFixture, PagesCarryTheirCategory) {
     LocalService s("", PortalConfig(""));
     for (const auto& page : portal::PlayerPages()) {
         Reply r = Request(s, "GET", page.path);
-        EXPECT_EQ(r.body, std::string("<title>") + page.title + "</title><!-- " + page.path + " -->");
+        EXPECT_EQ(r.body, std::string("<title>") + page.title + "</title><body class=\"player\"><!-- " + page.path + " -->");
     }
-    EXPECT_EQ(Request(s, "GET", "/tv/?s").body, "<title>电视直播</title><!-- /tv/?s -->");
+    EXPECT_EQ(Request(s, "GET", "/tv/?s").body, "<title>电视直播</title><body class=\"live\"><!-- /tv/?s -->");
     EXPECT_EQ(Request(s, "GET", "/cs.htm").body, "<body></body>");
 }
 

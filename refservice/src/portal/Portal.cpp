@@ -154,7 +154,8 @@ PortalReply Portal::Json(int status, std::string body, bool head) const {
     return r;
 }
 
-PortalReply Portal::Page(const std::string& file, const std::string& title, const std::string& category, bool head) {
+PortalReply Portal::Page(const std::string& file, const std::string& title, const std::string& category,
+                         const std::string& layout, bool head) {
     std::ifstream in(settings_.www + "/" + file, std::ios::binary);
     if (!in) {
         log_("page " + settings_.www + "/" + file + " cannot be read");
@@ -163,6 +164,7 @@ PortalReply Portal::Page(const std::string& file, const std::string& title, cons
     std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ReplaceAll(body, "{{title}}", HtmlEscape(title));
     ReplaceAll(body, "{{category}}", HtmlEscape(category));
+    ReplaceAll(body, "{{layout}}", layout);
     PortalReply r{200, "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-cache\r\n", std::move(body)};
     if (head) {
         r.headers += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
@@ -176,10 +178,10 @@ PortalReply Portal::Answer(const PortalRequest& q) {
     std::string path = q.target.substr(0, mark), query = mark == std::string::npos ? "" : q.target.substr(mark + 1);
     bool head = q.method == "HEAD", read = head || q.method == "GET";
     if (q.target == LivePage().path || path == "/tv/" || path == "/tv")
-        return Page("live.html", LivePage().title, LivePage().path, head);
+        return Page("channels.html", LivePage().title, LivePage().path, "live", head);
     for (const auto& page : PlayerPages())
-        if (path == page.path) return Page("player.html", page.title, page.path, head);
-    if (path == ParkingPath()) return Page("cs.htm", "", "", head);
+        if (path == page.path) return Page("channels.html", page.title, page.path, "player", head);
+    if (path == ParkingPath()) return Page("cs.htm", "", "", "", head);
     if (path.compare(0, 5, "/api/") == 0) {
         if (!read) return Json(405, "{\"error\":\"only GET is answered here\"}", head);
         if (path == "/api/status") {

@@ -45,7 +45,9 @@ class Portal {
 
   private:
     std::string ChannelsJson(const std::vector<const Channel*>& channels, const std::string& origin) const;
-    PortalReply Page(const std::string& file, const std::string& title, const std::string& category, bool head);
+    // A page of the www folder with its title, category path and layout ("live", "player") filled in.
+    PortalReply Page(const std::string& file, const std::string& title, const std::string& category,
+                     const std::string& layout, bool head);
     PortalReply Json(int status, std::string body, bool head) const;
 
     PortalSettings settings_;

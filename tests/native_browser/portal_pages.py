@@ -206,23 +206,30 @@ class Portal(unittest.TestCase):
                            "the video area is one colour: no frame was drawn")
 
     def test_3_switching_channel_plays_the_new_stream_within_a_measured_time(self):
-        items = self.items()
-        target = items[1]
-        name = self.name_of(target)
         # Time from the pointer press to the first currentTime that advances on the new stream.
         self.js("""
             var v = document.getElementById('video'); window.__switch = {t0: 0, t1: 0, armed: false};
-            document.addEventListener('mousedown', function () { window.__switch.t0 = performance.now(); }, true);
+            document.addEventListener('mousedown', function () {
+              window.__switch = {t0: performance.now(), t1: 0, armed: false}; }, true);
             v.addEventListener('loadstart', function () { window.__switch.armed = true; });
             v.addEventListener('timeupdate', function () {
               var s = window.__switch; if (s.armed && !s.t1 && v.currentTime > 0) s.t1 = performance.now(); });""")
-        target.click()
-        self.wait("switch measured", lambda: self.js("return window.__switch.t1 > 0;"))
-        ms = self.js("return window.__switch.t1 - window.__switch.t0;")
-        print("channel_switch_time %.0f ms (%s, MP4, loopback)" % (ms, name), flush=True)
-        self.assertEqual(self.selected_name(), name)
-        self.assertTrue(self.js("return document.getElementById('video').currentSrc;").endswith("/media/drama2.mp4"))
-        self.wait_playing("second channel (MP4)")
+        for index, kind, source in ((1, "MP4", "/media/drama2.mp4"), (3, "HLS", "blob:")):
+            with self.subTest(kind=kind):
+                target = self.items()[index]
+                name = self.name_of(target)
+                target.click()
+                self.wait("switch measured", lambda: self.js("return window.__switch.t1 > 0;"))
+                ms = self.js("return window.__switch.t1 - window.__switch.t0;")
+                print("channel_switch_time %.0f ms (%s, %s, loopback)" % (ms, name, kind), flush=True)
+                self.assertEqual(self.selected_name(), name)
+                self.assertIn(name, self.js("return document.getElementById('caption').textContent;"))
+                src = self.js("return document.getElementById('video').currentSrc;")
+                self.assertTrue(src.endswith(source) if kind == "MP4" else src.startswith(source), src)
+                self.wait_playing(name)
+        # Back on the second channel for the keyboard test that follows.
+        self.items()[1].click()
+        self.wait_playing("second channel again")
 
     def test_4_keyboard_search_favourites_and_remembered_selection(self):
         names = [c["name"] for c in self.api("/api/channels")]

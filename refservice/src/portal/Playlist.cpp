@@ -232,7 +232,22 @@ Playlist PlaylistParser::Finish() {
         overlong_ = false;
     }
     ClosePending();
+    NumberRepeats();
     return std::move(out_);
+}
+
+// The same address under the same name twice keeps its id on the first and "-2", "-3" ... on
+// the others, in playlist order. Sorting the hashes once is much faster than a hash map
+// lookup per entry on large lists.
+void PlaylistParser::NumberRepeats() {
+    std::vector<std::pair<uint64_t, size_t>> order(hashes_.size());
+    for (size_t i = 0; i < hashes_.size(); ++i) order[i] = {hashes_[i], i};
+    std::sort(order.begin(), order.end());
+    for (size_t i = 1, run = 1; i < order.size(); ++i) {
+        run = order[i].first == order[i - 1].first ? run + 1 : 1;
+        if (run > 1) out_.channels[order[i].second].id += "-" + std::to_string(run);
+    }
+    hashes_.clear();
 }
 
 void PlaylistParser::Problem(const std::string& what, size_t line) {
@@ -359,16 +374,12 @@ void PlaylistParser::Address(std::string_view line) {
     if (const std::string* logo = Attribute(c, "tvg-logo"); logo && !logo->empty())
         c.logo = ResolveReference(base_, *logo);
     // The id hashes what identifies the entry, not its position, so it survives a reload with
-    // channels added or removed elsewhere; the same address under the same name twice gets a
-    // numbered second id.
-    uint64_t hash = Fnv64(c.url, c.name);
-    char buf[40];
-    int repeat = ++idsSeen_[hash];
-    if (repeat == 1)
-        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
-    else
-        std::snprintf(buf, sizeof buf, "%016llx-%d", static_cast<unsigned long long>(hash), repeat);
+    // channels added or removed elsewhere; repeats are numbered when the list is complete.
+    const uint64_t hash = Fnv64(c.url, c.name);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
     c.id = buf;
+    hashes_.push_back(hash);
     if (groupsSeen_.insert(c.group).second) out_.groups.push_back(c.group);
     out_.channels.push_back(std::move(c));
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -55,6 +54,7 @@ class PlaylistParser {
     void Address(std::string_view line);
     void Problem(const std::string& what, size_t line);
     void ClosePending();
+    void NumberRepeats();
 
     std::string base_;
     Playlist out_;
@@ -65,7 +65,7 @@ class PlaylistParser {
     bool pending_ = false, pendingBad_ = false;
     Channel current_;
     std::string nextGroup_;  // from #EXTGRP, for the next entry
-    std::unordered_map<uint64_t, int> idsSeen_;
+    std::vector<uint64_t> hashes_;  // of each channel kept, in order
     std::unordered_set<std::string> groupsSeen_;
 };
 

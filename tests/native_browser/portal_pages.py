@@ -26,6 +26,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 SERVICE, MEDIA, SHOTS = sys.argv[1:4]
 HOST = os.environ.get("JC_REFSERVICE_HOST", "127.0.0.1")
 PLAYER_PATHS = ["/cmp.swf", "/dy/cmp.swf", "/yy/cmp.swf", "/zy/cmp.swf", "/56/cmp.swf", "/av/av.swf"]
+PLAYER_TITLES = ["经典电视剧", "影视在线", "音乐视听", "综艺在线", "美女直播", "十八禁片"]
 BROKEN = "坏掉的频道"
 
 
@@ -278,6 +279,7 @@ class Portal(unittest.TestCase):
                 self.open_page(path, 1064, 660)
                 self.wait(path + " lists its channels", lambda: self.names() == want)
                 self.wait_playing(path)
+                self.assertEqual(self.driver.title, PLAYER_TITLES[i])
                 self.assertTrue(self.js("var d = document.documentElement;"
                                         "return d.scrollHeight <= innerHeight && d.scrollWidth <= innerWidth;"))
                 if i == 1:

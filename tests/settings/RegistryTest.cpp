@@ -252,6 +252,7 @@ TEST_F(Registry, BrowserEmulationIsRequestedForThisExecutableOnlyAndNeverOverAnE
     }
     // The key itself is created when missing.
     RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\FEATURE_BROWSER_EMULATION").c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\Policy").c_str());
     EXPECT_TRUE(RequestBrowserEmulation("jichuan.exe", feature, {policy}));
     EXPECT_EQ(dword(feature, "jichuan.exe"), kInternetExplorer11Mode);
 }

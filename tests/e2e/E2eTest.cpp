@@ -147,7 +147,8 @@ TEST_F(EndToEnd, PanesAskForTheCurrentDocumentModeUnderTheirOwnNameOnly) {
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before);
     }
-    ASSERT_TRUE(ref_.Reset(false));
+    ASSERT_TRUE(ref_.Reset(false));  // a fresh session log for the second run's report
+    ASSERT_TRUE(ref_.SetIpLocation(kIp, kLocation));
     ASSERT_TRUE(ref_.SetVerdictNone());
     put("jichuan.exe", 8000);
     {

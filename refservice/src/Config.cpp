@@ -10,6 +10,14 @@
 
 namespace jc::ref {
 
+portal::PortalSettings Config::DefaultPortalSettings() {
+    portal::PortalSettings p;
+    p.www = JC_PORTAL_WWW;
+    p.media = JC_PORTAL_MEDIA;
+    p.lib = JC_PORTAL_LIB;
+    return p;
+}
+
 std::string ConfigUsage() {
     return "usage: jc-refservice [options]\n"
            "       jc-refservice ctl [--host ADDR] [--control-port N] COMMAND [ARG...]\n"
@@ -27,7 +35,13 @@ std::string ConfigUsage() {
            "  --cip ADDR            address in the IP-location reply (default: the caller's)\n"
            "  --cname TEXT          location in the IP-location reply (北京市)\n"
            "  --refuse ADDR[,ADDR]  addresses that are refused\n"
-           "  --log-limit N         records kept in each in-memory log (100000)\n";
+           "  --log-limit N         records kept in each in-memory log (100000)\n"
+           "  --playlist FILE       the channels' M3U/M3U8 playlist (the sample playlist)\n"
+           "  --category 'PATH = GROUP|GROUP'\n"
+           "                        the playlist groups of one player page (repeatable; pages not\n"
+           "                        named take the remaining groups in playlist order)\n"
+           "  --portal-www DIR      the portal's pages; --portal-media DIR its sample content;\n"
+           "  --portal-lib DIR      the folder hls.js is served from\n";
 }
 
 namespace {
@@ -110,6 +124,27 @@ bool Apply(const std::string& key, const std::string& value, Config& config, std
             return false;
         }
         config.logLimit = static_cast<size_t>(v);
+        return true;
+    }
+    if (key == "playlist") {
+        config.portal.playlist = value;
+        return true;
+    }
+    if (key == "category") {
+        std::pair<std::string, std::vector<std::string>> setting;
+        if (!portal::ParseCategorySetting(value, setting, error)) return false;
+        config.portal.categories.push_back(std::move(setting));
+        return true;
+    }
+    for (auto [name, folder] : {std::pair<const char*, std::string*>{"portal-www", &config.portal.www},
+                                {"portal-media", &config.portal.media},
+                                {"portal-lib", &config.portal.lib}}) {
+        if (key != name) continue;
+        if (value.empty()) {
+            error = "bad value for " + key + ": empty";
+            return false;
+        }
+        *folder = value;
         return true;
     }
     error = "unknown setting '" + key + "'";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Protocol.h"
+#include "portal/Portal.h"
 
 namespace jc::ref {
 
@@ -24,6 +25,10 @@ struct Config {
     std::string cname;                 // GB2312 bytes
     std::vector<std::string> refused;  // addresses answered "ip禁止" / "ip被封"
     size_t logLimit = 100000;          // records kept per in-memory log
+    portal::PortalSettings portal = DefaultPortalSettings();
+
+    // The folders of the build this executable belongs to (pages, sample content, hls.js).
+    static portal::PortalSettings DefaultPortalSettings();
 };
 
 // Parses flags (argv without the program name) into config. On failure returns false with

@@ -4,7 +4,6 @@
 #include <optional>
 #include <sstream>
 
-#include "Pages.h"
 #include "ServiceState.h"
 #include "Text.h"
 
@@ -20,6 +19,8 @@ const char* Reason(int status) {
             return "Created";
         case 204:
             return "No Content";
+        case 206:
+            return "Partial Content";
         case 301:
             return "Moved Permanently";
         case 302:
@@ -32,6 +33,10 @@ const char* Reason(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 416:
+            return "Range Not Satisfiable";
         case 413:
             return "Content Too Large";
         case 431:
@@ -75,7 +80,8 @@ std::string Response(int status, const std::string& headers, const std::string& 
     r += headers;
     if (!HasHeaderLine(headers, "Content-Type") && !body.empty())
         r += std::string("Content-Type: ") + defaultType + "\r\n";
-    if (!HasHeaderLine(headers, "Content-Length"))
+    // A 304 carries no body and says nothing of the length of the one it stands for.
+    if (!HasHeaderLine(headers, "Content-Length") && status != 304)
         r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (!HasHeaderLine(headers, "Connection"))
         r += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
@@ -86,7 +92,7 @@ std::string Response(int status, const std::string& headers, const std::string& 
 
 // One request on its way to its answer.
 struct Exchange {
-    const ServiceState& state;
+    ServiceState& state;
     const HttpRequest& request;
     const std::string& peer;
     std::string path;  // the target without its query
@@ -127,19 +133,26 @@ std::optional<std::string> CityJson(Exchange& x) {
     return Response(200, "", body, x.head, x.closeAfter, "application/javascript; charset=gb2312");
 }
 
-std::optional<std::string> Page(Exchange& x) {
-    auto body = PageFor(x.request.target);
-    if (!body) return std::nullopt;
-    return Response(200, "", *body, x.head, x.closeAfter);
+// The panes' pages, the portal's own pages, its JSON and its files.
+std::optional<std::string> Portal(Exchange& x) {
+    auto header = [&x](const char* name) {
+        const std::string* v = FindHeader(x.request, name);
+        return v ? *v : std::string();
+    };
+    portal::PortalReply page = x.state.portal.Answer({x.request.method, x.request.target, header("Host"),
+                                                      header("Range"), header("If-None-Match"),
+                                                      header("If-Modified-Since")});
+    if (page.status == 0) return std::nullopt;
+    return Response(page.status, page.headers, page.body, x.head, x.closeAfter);
 }
 
 // Tried in this order; the first that knows the request answers it. A new route is a row here.
 using Route = std::optional<std::string> (*)(Exchange&);
-constexpr Route kRoutes[] = {OperatorRoute, CityJson, Page};
+constexpr Route kRoutes[] = {OperatorRoute, CityJson, Portal};
 
 }  // namespace
 
-std::string AnswerHttp(const ServiceState& state, const HttpRequest& r, const std::string& peer,
+std::string AnswerHttp(ServiceState& state, const HttpRequest& r, const std::string& peer,
                        bool& closeAfter) {
     if (r.errorStatus) {
         closeAfter = true;

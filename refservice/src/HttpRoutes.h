@@ -11,7 +11,7 @@ struct ServiceState;
 
 // The whole response to one request, from the status line on. closeAfter comes in true when
 // the request asks for the connection to end (or was malformed); a route may set it.
-std::string AnswerHttp(const ServiceState& state, const HttpRequest& r, const std::string& peer,
+std::string AnswerHttp(ServiceState& state, const HttpRequest& r, const std::string& peer,
                        bool& closeAfter);
 
 }  // namespace jc::ref

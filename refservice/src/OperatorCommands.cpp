@@ -323,6 +323,17 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              s.refused.erase(r.args[0]);
              reply.Ok();
          }},
+        {"RELOAD",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+             // Sessions and connections are untouched: only the channels change.
+             std::string message;
+             if (s.portal.Load(message))
+                 reply.Ok(message);
+             else
+                 reply.Error(message);
+         }},
         {"HELP",
          {},
          kAnyCount,

@@ -93,6 +93,9 @@ bool RefService::Start(std::string& error) {
     const Config& c = s.state.config;
     Ports& p = s.state.ports;
     if (!s.state.store.Open(c.dataDir, error)) return false;
+    // A playlist that cannot be read leaves the portal empty; the service runs all the same.
+    std::string playlistMessage;
+    s.state.portal.Load(playlistMessage);
     if (!s.Listen(s.controlAcceptor, "127.0.0.1", c.controlPort, "control", p.control, error) ||
         !s.Listen(s.sessionAcceptor, c.host, c.sessionPort, "session", p.session, error) ||
         !s.Listen(s.submitAcceptor, c.host, c.submitPort, "submission", p.submit, error) ||

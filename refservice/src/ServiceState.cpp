@@ -1,9 +1,14 @@
 #include "ServiceState.h"
 
+#include <cstdio>
+
 namespace jc::ref {
 
 ServiceState::ServiceState(Config c)
-    : config(std::move(c)), sessionLog(config.logLimit), httpLog(config.logLimit) {
+    : config(std::move(c)),
+      portal(config.portal, [](const std::string& line) { std::fprintf(stderr, "jc-refservice: %s\n", line.c_str()); }),
+      sessionLog(config.logLimit),
+      httpLog(config.logLimit) {
     Reset();
 }
 

@@ -15,6 +15,7 @@
 #include "Protocol.h"
 #include "RefService.h"
 #include "SubmissionStore.h"
+#include "portal/Portal.h"
 
 namespace jc::ref {
 
@@ -76,6 +77,7 @@ struct ServiceState {
 
     const Config config;
     SubmissionStore store;
+    portal::Portal portal;
     Ports ports;
     ConnectionSet connections;
 

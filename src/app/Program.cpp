@@ -6,11 +6,13 @@
 #include "gdip/GdipStartup.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
+#include "settings/Registry.h"
 #include "shell/Toolkit.h"
 #include "skin/GifAnimator.h"
 #include "skin/ImageButtonBar.h"
 #include "skin/SkinGlobals.h"
 #include "skin/WindowSkin.h"
+#include "win/Gbk.h"
 
 namespace jc {
 
@@ -37,8 +39,18 @@ bool FatalErrorHandler(int code, const std::string& text) {
     return true;
 }
 
+// The panes would render in the browser control's old default mode, in which the pages' video
+// never plays; the control reads the per-program setting once, when the first pane is created.
+static void RequestModernPanes() {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    const std::wstring exe(path, n);
+    RequestBrowserEmulation(Gbk(exe.substr(exe.find_last_of(L"\\/") + 1)));
+}
+
 void StartProgram() {
     Toolkit::Initialize();
+    RequestModernPanes();
 
     ProgramState& p = Program();
     p.topWindowList = std::make_unique<std::vector<TopWindowRecord>>();

@@ -10,6 +10,11 @@
 namespace jc {
 
 const char kNavigationSoundKey[] = "HKEY_CURRENT_USER\\AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.Current";
+const char kBrowserEmulationKey[] =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+const char* const kBrowserEmulationPolicyKeys[2] = {
+    "HKEY_CURRENT_USER\\Software\\Policies\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION",
+    "HKEY_LOCAL_MACHINE\\Software\\Policies\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION"};
 
 namespace {
 
@@ -144,6 +149,23 @@ bool SetNavigationSoundSwitch(bool on, const std::string& path) {
     if (on == switched) return false;
     const std::string next = on ? current + "1" : current.substr(0, current.size() - 1);
     return WriteRegistryValue(path, "", std::vector<uint8_t>(next.begin(), next.end()), typeOfDefault());
+}
+
+bool RequestBrowserEmulation(const std::string& exeName, const std::string& key,
+                             const std::vector<std::string>& policyKeys) {
+    if (exeName.empty()) return false;
+    unsigned long type = 0;
+    for (const auto& policy : policyKeys)
+        if (!ReadRegistryValue(policy, exeName, type).empty()) return false;
+    HKEY k = OpenRegistryKey(key, true);
+    if (!k) return false;
+    const std::wstring name = Wide(exeName);
+    const bool present = RegQueryValueExW(k, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    const DWORD mode = kInternetExplorer11Mode;
+    const bool written = !present && RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                                                    sizeof mode) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return written;
 }
 
 bool SilenceNavigationSoundsForThisProcess() {

@@ -38,6 +38,21 @@ bool WriteRegistryValue(const std::string& path, const std::string& valueName, c
 // True when the registry was changed.
 bool SetNavigationSoundSwitch(bool on, const std::string& path = kNavigationSoundKey);
 
+// Where Internet Explorer's control looks up the document mode of a program's panes (a DWORD
+// per executable file name), and the policy keys that override it.
+extern const char kBrowserEmulationKey[];
+extern const char* const kBrowserEmulationPolicyKeys[2];
+constexpr uint32_t kInternetExplorer11Mode = 11001;
+
+// Asks for Internet Explorer 11's document mode for exeName's browser panes: writes the DWORD
+// kInternetExplorer11Mode as the value exeName of key (created when missing). A value the
+// user already has there, or one a policy key sets for exeName, is left as it is. Must run
+// before the first pane is created: the control reads the value once per process. True when
+// written.
+bool RequestBrowserEmulation(const std::string& exeName, const std::string& key = kBrowserEmulationKey,
+                             const std::vector<std::string>& policyKeys = {kBrowserEmulationPolicyKeys[0],
+                                                                           kBrowserEmulationPolicyKeys[1]});
+
 // Silences the browser panes' navigation click for this process only, leaving the user's
 // sound scheme as it is. True when the browser control took the setting.
 bool SilenceNavigationSoundsForThisProcess();

@@ -16,6 +16,7 @@
 
 #include "base/ServiceProtocol.h"
 #include "e2e/ClientRun.h"
+#include "settings/Registry.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
@@ -102,6 +103,64 @@ TEST_F(EndToEnd, StartsTheClientOfItsOwnBuild) {
     EXPECT_EQ(client, static_cast<unsigned>(IMAGE_FILE_MACHINE_AMD64));
 #endif
     std::printf("client under test: %s (machine 0x%04x)\n", Gbk(test::ClientExecutable()).c_str(), client);
+}
+
+// Before its first pane the client asks for Internet Explorer 11's document mode under its own
+// executable's name (in the test prefix's registry), and leaves a value that was already there.
+TEST_F(EndToEnd, PanesAskForTheCurrentDocumentModeUnderTheirOwnNameOnly) {
+    const std::string key = kBrowserEmulationKey;
+    auto values = [&key] {
+        std::vector<std::pair<std::string, long long>> out;
+        HKEY k = OpenRegistryKey(key);
+        for (DWORD i = 0; k; ++i) {
+            wchar_t name[256];
+            DWORD n = 256, type = 0, data = 0, size = sizeof data;
+            if (RegEnumValueW(k, i, name, &n, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS)
+                break;
+            out.emplace_back(Gbk(std::wstring(name, n)), type == REG_DWORD ? static_cast<long long>(data) : -1);
+        }
+        if (k) RegCloseKey(k);
+        return out;
+    };
+    auto put = [&key](const char* name, DWORD value) {
+        HKEY k = OpenRegistryKey(key, true);
+        ASSERT_NE(k, nullptr);
+        RegSetValueExW(k, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(k);
+    };
+    auto drop = [&key](const char* name) {
+        if (HKEY k = OpenRegistryKey(key)) {
+            RegDeleteValueW(k, Wide(name).c_str());
+            RegCloseKey(k);
+        }
+    };
+    drop("jichuan.exe");
+    put("jc-other-program.exe", 7000);
+    auto before = values();
+    ASSERT_TRUE(ref_.SetVerdictNone());
+    {
+        ClientRun run;
+        ASSERT_TRUE(run.Start(settings_));
+        WaitReport();  // the report is sent after the main window, with its panes, was made
+        auto after = values();
+        before.emplace_back("jichuan.exe", kInternetExplorer11Mode);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+    ASSERT_TRUE(ref_.Reset(false));  // a fresh session log for the second run's report
+    ASSERT_TRUE(ref_.SetIpLocation(kIp, kLocation));
+    ASSERT_TRUE(ref_.SetVerdictNone());
+    put("jichuan.exe", 8000);
+    {
+        ClientRun run;
+        ASSERT_TRUE(run.Start(settings_));
+        WaitReport();
+        const auto now = values();
+        EXPECT_NE(std::find(now.begin(), now.end(), std::make_pair(std::string("jichuan.exe"), 8000LL)), now.end());
+    }
+    drop("jichuan.exe");
+    drop("jc-other-program.exe");
 }
 
 TEST_F(EndToEnd, VersionReportAndTheCurrentVerdictShowTheMainWindow) {

@@ -82,7 +82,9 @@ TEST(Http, ServesTheVendorAndPartnerPaths) {
         SCOPED_TRACE(page.path);
         auto r = Fetch(s, Get(page.path));
         EXPECT_EQ(r.status, 200);
-        EXPECT_NE(r.body.find("<title>" + G(page.title) + "</title>"), std::string::npos);
+        EXPECT_NE(r.head.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+        EXPECT_NE(r.body.find("<meta charset=\"utf-8\">"), std::string::npos);
+        EXPECT_NE(r.body.find(std::string("<title>") + page.title + "</title>"), std::string::npos);
         EXPECT_NE(r.body.find(std::string("<!-- ") + page.path + " -->"), std::string::npos);
     }
     // The parking page is empty: a parked pane shows and plays nothing.

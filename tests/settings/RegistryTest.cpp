@@ -212,5 +212,50 @@ TEST(NavigationSound, SilencedForThisProcessWithoutTouchingTheSoundScheme) {
     }
 }
 
+// The document-mode request on a throwaway feature key and policy key: a table of what is
+// there before and what must be there after.
+TEST_F(Registry, BrowserEmulationIsRequestedForThisExecutableOnlyAndNeverOverAnExistingOrPolicyValue) {
+    const std::string feature = path_ + "\\FEATURE_BROWSER_EMULATION", policy = path_ + "\\Policy";
+    auto dword = [](const std::string& key, const std::string& name) -> long long {
+        unsigned long type = 0;
+        const std::vector<uint8_t> v = ReadRegistryValue(key, name, type);
+        if (v.size() != 4 || type != REG_DWORD) return -1;
+        return v[0] | v[1] << 8 | v[2] << 16 | static_cast<long long>(v[3]) << 24;
+    };
+    auto put = [](const std::string& key, const std::string& name, DWORD value) {
+        HKEY k = OpenRegistryKey(key, true);
+        ASSERT_NE(k, nullptr);
+        RegSetValueExW(k, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(k);
+    };
+    const struct {
+        const char* label;
+        long long userBefore, policyBefore;  // -1: no value
+        bool written;
+        long long userAfter;
+    } cases[] = {
+        {"nothing there: 11001 written", -1, -1, true, 11001},
+        {"the user's own value stays", 8000, -1, false, 8000},
+        {"a policy value for the program: nothing written", -1, 10001, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\FEATURE_BROWSER_EMULATION").c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\Policy").c_str());
+        put(feature, "other.exe", 7000);
+        if (c.userBefore >= 0) put(feature, "jichuan.exe", static_cast<DWORD>(c.userBefore));
+        if (c.policyBefore >= 0) put(policy, "jichuan.exe", static_cast<DWORD>(c.policyBefore));
+        EXPECT_EQ(RequestBrowserEmulation("jichuan.exe", feature, {policy}), c.written);
+        EXPECT_EQ(dword(feature, "jichuan.exe"), c.userAfter);
+        EXPECT_EQ(dword(feature, "other.exe"), 7000);  // another program's value is not touched
+        EXPECT_EQ(dword(policy, "jichuan.exe"), c.policyBefore);
+    }
+    // The key itself is created when missing.
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\FEATURE_BROWSER_EMULATION").c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sub_ + "\\Policy").c_str());
+    EXPECT_TRUE(RequestBrowserEmulation("jichuan.exe", feature, {policy}));
+    EXPECT_EQ(dword(feature, "jichuan.exe"), kInternetExplorer11Mode);
+}
+
 }  // namespace
 }  // namespace jc

@@ -123,9 +123,14 @@ std::wstring LinkTarget(const std::wstring& link) {
         return target;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(sl->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        // The item list holds the target's names as UTF-16; Wine's path text of a loaded link
+        // is 8-bit in the machine's code page, which loses Chinese names under other locales.
         wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) && SUCCEEDED(sl->GetPath(path, MAX_PATH, nullptr, 0)))
-            target = path;
+        PIDLIST_ABSOLUTE items = nullptr;
+        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) && SUCCEEDED(sl->GetIDList(&items)) && items) {
+            if (SHGetPathFromIDListW(items, path)) target = path;
+            CoTaskMemFree(items);
+        }
         file->Release();
     }
     sl->Release();

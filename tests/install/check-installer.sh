@@ -12,6 +12,10 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 setup="$1" probe="$2"
 . "$top/scripts/winenv"
 jc_winenv 32
+# A viewer's Windows is Chinese. Wine writes a shortcut's target in the ANSI code page, so under
+# another locale the shortcuts to the Chinese-named folder would name "??????" (Windows itself
+# keeps them in UTF-16); the client's own independence from the locale is LocaleTest's part.
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 work="$(mktemp -d /tmp/jc-installer-check.XXXXXX)"
 export WINEPREFIX="$work/prefix"
 cleanup() { "$WINESERVER" -k 2>/dev/null || true; rm -rf "$work"; }
@@ -69,7 +73,9 @@ for row in "${cases[@]}"; do
   ini="$c/$(unix_rel "$folder")/client.ini"
   if [ -n "$startup" ]; then
     mkdir -p "$c/$(unix_rel "${startup%\\*}")"
-    sed -i "s|^StartupShortcut=.*|StartupShortcut=${startup//\\/\\\\}\r|" "$ini"
+    # client.ini is GBK.
+    gbk="$(printf '%s' "$startup" | iconv -f UTF-8 -t GBK)"
+    LC_ALL=C sed -i "s|^StartupShortcut=.*|StartupShortcut=${gbk//\\/\\\\}\r|" "$ini"
   fi
   wine "$work/$(basename "$probe")" viewer "$folder" >"$work/viewer.txt" || fail "$name: the viewer's files"
   tr -d '\r' <"$work/viewer.txt" | sed 's/^/   /'

@@ -107,8 +107,11 @@ for row in "${cases[@]}"; do
     while [ "$rel" != . ]; do echo "file $rel"; rel="$(dirname "$rel")"; done >>"$allowed"
   done < <(tr -d '\r' <"$work/viewer.txt")
   LC_ALL=C sort -u -o "$allowed" "$allowed"
-  gone="$(LC_ALL=C comm -23 "$before" "$after")"
-  left="$(LC_ALL=C comm -13 "$before" "$after" | LC_ALL=C comm -23 - "$allowed")"
+  # The system's shared web cache and WinINet's own settings fill as any program fetches over
+  # HTTP (the client's location lookup and pages): the system's, not the installer's to remove.
+  web='^(file users/[^/]+/AppData/Local/Microsoft/Windows/(INetCache|INetCookies)(/.*)?|value user\.reg \[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Internet Settings\] .*)$'
+  gone="$(LC_ALL=C comm -23 "$before" "$after" | grep -Ev "$web" || true)"
+  left="$(LC_ALL=C comm -13 "$before" "$after" | LC_ALL=C comm -23 - "$allowed" | grep -Ev "$web" || true)"
   [ -z "$gone" ] || fail "$name: the uninstall removed what was there before:"$'\n'"$gone"
   [ -z "$left" ] || fail "$name: left behind after the uninstall:"$'\n'"$left"
   echo "   listing before the install: $(wc -l <"$before") entries; after the uninstall: $(wc -l <"$after")"

@@ -1,13 +1,17 @@
-// The client's texts do not follow the machine's locale: started under an English locale with
-// the C character set (LANG=en_US.UTF-8, LC_ALL=C) the real client shows the same window
-// titles, captions and box texts as under the Chinese locale, all read back from its windows:
-// the main window's caption, the announcement window, the settings window, and the real
-// message box of a lost connection. The texts of each run are printed.
+// The client's texts do not follow the machine's locale. The real client's window titles,
+// captions and box texts are read back from its windows (the main window's caption, the
+// announcement window, the settings window and the real message box of a lost connection) and
+// printed. CTest runs this program twice more under a locale of its own: under the Chinese
+// locale it saves the texts (JC_LOCALE_TEXTS_SAVE), under an English one with the C character
+// set (LANG=en_US.UTF-8, LC_ALL=C) it compares its texts with them (JC_LOCALE_TEXTS_COMPARE).
+// Wine takes a process's locale from the Unix environment it starts with, so the locale is set
+// from outside, for the test program and the client it starts alike.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,70 +25,6 @@ namespace jc {
 namespace {
 
 using test::ClientRun;
-
-struct LocaleCase {
-    const char* name;
-    const wchar_t* lang;
-    const wchar_t* lcAll;
-    const char* oemCodePage;  // what a console program started under it reports
-};
-
-const LocaleCase kChinese{"chinese", L"zh_CN.UTF-8", L"zh_CN.UTF-8", "936"};
-const LocaleCase kEnglishC{"english_c", L"en_US.UTF-8", L"C", "437"};
-
-// Sets LANG and LC_ALL for the processes this one starts while it lives: Wine builds a child's
-// Unix environment, and from it the child's locale, out of the Windows environment it inherits.
-class LocaleEnvironment {
-public:
-    explicit LocaleEnvironment(const LocaleCase& c) {
-        for (const wchar_t* name : {L"LANG", L"LC_ALL"}) {
-            wchar_t old[256] = {};
-            const DWORD n = GetEnvironmentVariableW(name, old, 256);
-            saved_.push_back({name, n ? std::wstring(old) : std::wstring(), n != 0});
-        }
-        SetEnvironmentVariableW(L"LANG", c.lang);
-        SetEnvironmentVariableW(L"LC_ALL", c.lcAll);
-    }
-    ~LocaleEnvironment() {
-        for (const auto& s : saved_) SetEnvironmentVariableW(s.name, s.had ? s.value.c_str() : nullptr);
-    }
-
-private:
-    struct Saved {
-        const wchar_t* name;
-        std::wstring value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
-
-// The output of a console command started as the client is (same environment).
-std::string ConsoleOutput(std::wstring command) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &sa, 0)) return {};
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = write;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    const BOOL ok = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                   &si, &pi);
-    CloseHandle(write);
-    std::string out;
-    if (ok) {
-        char buf[256];
-        DWORD got = 0;
-        while (ReadFile(read, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(read);
-    return out;
-}
 
 std::string Utf8(const std::wstring& w) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
@@ -123,13 +63,21 @@ HWND VisibleBox(ClientRun& run) {
     return nullptr;
 }
 
-// One run of the client under the locale; the texts read back, in the order they were met.
-std::vector<std::wstring> TextsUnder(const LocaleCase& c) {
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::wstring BesideThisProgram(const std::string& name) {
+    wchar_t buf[MAX_PATH];
+    GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    std::wstring p(buf);
+    return p.substr(0, p.find_last_of(L"\\/") + 1) + std::wstring(name.begin(), name.end());
+}
+
+// One run of the client; the texts read back, in the order they were met.
+std::vector<std::wstring> ClientTexts(const char* name) {
     std::vector<std::wstring> texts;
-    LocaleEnvironment env(c);
-    // The positive sign that the locale reaches a program started from here.
-    const std::string chcp = ConsoleOutput(L"cmd.exe /c chcp");
-    EXPECT_NE(chcp.find(c.oemCodePage), std::string::npos) << c.name << ": chcp says \"" << chcp << "\"";
 
     test::RefServiceControl ref;
     EXPECT_TRUE(ref.Ping() && ref.Reset(false) && ref.SetVerdictCurrent("否")) << ref.LastError();
@@ -138,7 +86,7 @@ std::vector<std::wstring> TextsUnder(const LocaleCase& c) {
     EXPECT_TRUE(run.Start(test::RefServiceClientSettings(ref.Ports().http), {"show"}));
     HWND main = run.WaitMainWindowShown(60000);
     if (!main) {
-        ADD_FAILURE() << c.name << ": no main window";
+        ADD_FAILURE() << name << ": no main window";
         return texts;
     }
     SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -146,29 +94,35 @@ std::vector<std::wstring> TextsUnder(const LocaleCase& c) {
 
     EXPECT_EQ(ref.Push("停播通知", "今晚十点起维护一小时。", "http://n.example.com/notice"), 1);
     HWND notice = nullptr;
-    EXPECT_TRUE(test::PumpUntil([&] { return (notice = NoticeWindow(run)) != nullptr; }, 20000)) << c.name;
+    EXPECT_TRUE(test::PumpUntil([&] { return (notice = NoticeWindow(run)) != nullptr; }, 20000)) << name;
     if (notice) AddWindowTexts(texts, L"announcement", notice);
 
     // "系统设置" is bar 2's fifth button.
     HWND settings = run.ClickForWindow(main, test::CategoryButtonCentre(main, 2, 5), L"系统设置", 30000);
-    EXPECT_NE(settings, nullptr) << c.name << ": no settings window";
+    EXPECT_NE(settings, nullptr) << name << ": no settings window";
     if (settings) AddWindowTexts(texts, L"settings", settings);
 
     EXPECT_EQ(ref.Drop(), 1);
     HWND box = nullptr;
-    EXPECT_TRUE(test::PumpUntil([&] { return (box = VisibleBox(run)) != nullptr; }, 30000)) << c.name << ": no box";
+    EXPECT_TRUE(test::PumpUntil([&] { return (box = VisibleBox(run)) != nullptr; }, 30000)) << name << ": no box";
     if (box) {
         AddWindowTexts(texts, L"box", box);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
-    EXPECT_EQ(run.WaitExit(30000), 0) << c.name;
-    for (const std::wstring& t : texts) std::printf("%s | %s\n", c.name, Utf8(t).c_str());
+    EXPECT_EQ(run.WaitExit(30000), 0) << name;
+    for (const std::wstring& t : texts) std::printf("%s | %s\n", name, Utf8(t).c_str());
     return texts;
 }
 
-TEST(AnyLocale, TitlesCaptionsAndBoxTextsAreTheSameUnderAnEnglishCLocale) {
-    const std::vector<std::wstring> chinese = TextsUnder(kChinese);
-    // The Chinese run shows the system's own texts, so that agreeing with it means something.
+TEST(AnyLocale, TitlesCaptionsAndBoxTextsAreTheSystemsOwn) {
+    // The positive sign that the locale asked for is the one this process runs under.
+    const std::string lcAll = Env("LC_ALL");
+    if (lcAll.rfind("zh_CN", 0) == 0) EXPECT_EQ(GetACP(), 936u);
+    if (lcAll == "C") EXPECT_NE(GetACP(), 936u);
+    std::printf("locale: LANG=%s LC_ALL=%s, ANSI code page %u\n", Env("LANG").c_str(), lcAll.c_str(), GetACP());
+
+    const std::vector<std::wstring> texts = ClientTexts(lcAll.empty() ? "default" : lcAll.c_str());
+    // The system's own texts, so that agreeing with another run means something.
     const std::vector<std::wstring> expected = {
         L"main title: 霁川在线直播v1.0.2  客服QQ：",  // a prefix: the contact numbers follow
         L"announcement: 停播通知",
@@ -180,16 +134,27 @@ TEST(AnyLocale, TitlesCaptionsAndBoxTextsAreTheSameUnderAnEnglishCLocale) {
         L"box: 与服务器连接断开",
     };
     for (const std::wstring& e : expected) {
-        const bool found = std::any_of(chinese.begin(), chinese.end(), [&](const std::wstring& t) {
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const std::wstring& t) {
             return e.rfind(L"main title: ", 0) == 0 ? t.rfind(e, 0) == 0 : t == e;
         });
-        EXPECT_TRUE(found) << "not shown under the Chinese locale: " << Utf8(e);
+        EXPECT_TRUE(found) << "not shown: " << Utf8(e);
     }
-    const std::vector<std::wstring> english = TextsUnder(kEnglishC);
-    EXPECT_EQ(english.size(), chinese.size());
-    for (size_t i = 0; i < std::max(english.size(), chinese.size()); ++i) {
-        const std::wstring a = i < chinese.size() ? chinese[i] : L"(none)", b = i < english.size() ? english[i] : L"(none)";
-        EXPECT_EQ(Utf8(a), Utf8(b)) << "text " << i;
+    std::string lines;
+    for (const std::wstring& t : texts) lines += Utf8(t) + "\n";
+    if (const std::string save = Env("JC_LOCALE_TEXTS_SAVE"); !save.empty()) {
+        FILE* f = _wfopen(BesideThisProgram("locale_texts_" + save + ".txt").c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(lines.data(), 1, lines.size(), f);
+        std::fclose(f);
+    }
+    if (const std::string other = Env("JC_LOCALE_TEXTS_COMPARE"); !other.empty()) {
+        FILE* f = _wfopen(BesideThisProgram("locale_texts_" + other + ".txt").c_str(), L"rb");
+        ASSERT_NE(f, nullptr) << "no texts saved by the run under " << other;
+        std::string saved;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) saved.append(buf, n);
+        std::fclose(f);
+        EXPECT_EQ(lines, saved) << "the texts differ from those under " << other;
     }
 }
 

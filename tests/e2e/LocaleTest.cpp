@@ -106,7 +106,14 @@ std::vector<std::wstring> ClientTexts(const char* name) {
     HWND box = nullptr;
     EXPECT_TRUE(test::PumpUntil([&] { return (box = VisibleBox(run)) != nullptr; }, 30000)) << name << ": no box";
     if (box) {
-        AddWindowTexts(texts, L"box", box);
+        // The box's caption and message are the client's; its button is the system's, labelled
+        // in the system's language ("OK" on an English one), so it is left out.
+        texts.push_back(L"box title: " + TextOf(box));
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (lstrcmpiW(cls, L"Button") != 0 && !TextOf(child).empty()) texts.push_back(L"box: " + TextOf(child));
+        }
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
     EXPECT_EQ(run.WaitExit(30000), 0) << name;

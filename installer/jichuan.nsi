@@ -151,6 +151,10 @@ Section "Uninstall"
     ${GetParent} "$R0" $R0
   ${LoopUntil} $R0 == ""
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The client asks for the browser control's current document mode under its own file name at
+  ; its first start: that value goes with it, and its key once nothing else is in it.
+  DeleteRegValue HKCU "Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION" "jichuan.exe"
+  DeleteRegKey /ifempty HKCU "Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION"
   ; The uninstaller runs from a copy in a temporary folder, which it queued for removal at the
   ; next start before the copy in it: queued once more after the copy, the folder goes too.
   ${If} $EXEDIR != $INSTDIR

@@ -32,8 +32,13 @@ protected:
 };
 
 TEST_F(AtRefService, RequestBytesAsReceived) {
-    for (const RequestCase& c : RequestCases()) {
+    for (RequestCase c : RequestCases()) {
         SCOPED_TRACE(c.name);
+        // The cases name the loopback address; the service may listen on another one.
+        const std::string at = test::RefServiceHost() + ":{P}";
+        c.call.url = Replace(c.call.url, "127.0.0.1:{P}", at);
+        c.normalisedUrl = Replace(c.normalisedUrl, "127.0.0.1:{P}", at);
+        for (std::string& line : c.linesInOrder) line = Replace(line, "127.0.0.1:{P}", at);
         const std::string target = TargetOf(c);
         ASSERT_TRUE(control_.AddRoute(target, 200, "", "done"));
         ASSERT_TRUE(control_.ClearHttpLog());

@@ -101,8 +101,10 @@ inline ParsedRequest Parse(const std::string& raw) {
     return p;
 }
 
+// Every occurrence of from, searched after the text put in (so a replacement that contains
+// from, or equals it, ends).
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {
-    for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
     return s;
 }
 

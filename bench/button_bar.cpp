@@ -163,11 +163,11 @@ int main() {
     auto measure = [&](BarDrawing drawing) {
         ImageButtonBar::SetDrawing(drawing);
         bar.RepaintAll();
-        for (int i = 0; i < 40; ++i) bar.DrawButton(1 + i % 5, nullptr, false, true, false, 20 * (1 + i % 8));
+        for (int i = 0; i < 40; ++i) bar.DrawButton(1 + i % 5, ButtonLook::Lit(20 * (1 + i % 8)).WithSplit());
         Figures f;
         double t0 = Now();
         for (int i = 0; i < steps; ++i)
-            bar.DrawButton(1 + i % 5, nullptr, false, true, false, 20 * (1 + i % 8));
+            bar.DrawButton(1 + i % 5, ButtonLook::Lit(20 * (1 + i % 8)).WithSplit());
         f.fade = (Now() - t0) / steps;
         t0 = Now();
         for (int i = 0; i < repaints; ++i) bar.RepaintAll();
@@ -184,8 +184,8 @@ int main() {
     fresh.SetCaptionFont(1, "宋体", 13, 0xFFFFFF, 0x0080FF);
     fresh.RepaintAll();
     double first = Now();
-    for (int a = 20; a <= 160; a += 20) fresh.DrawButton(1, nullptr, false, true, false, a);
-    for (int a = 140; a >= 0; a -= 20) fresh.DrawButton(1, nullptr, false, false, false, a);
+    for (int a = 20; a <= 160; a += 20) fresh.DrawButton(1, ButtonLook::Lit(a).WithSplit());
+    for (int a = 140; a >= 0; a -= 20) fresh.DrawButton(1, ButtonLook::Lit(a));
     first = (Now() - first) / 16;
     double t0 = Now();
     for (int i = 0; i < renders; ++i) skin->Render(n, nullptr, true);
@@ -212,7 +212,7 @@ int main() {
     // Leaks: 10,000 fade steps and 1,000 full repaints, counted after a warm-up.
     ImageButtonBar::SetDrawing(BarDrawing::kComposedLayers);
     for (int i = 0; i < 200; ++i) {
-        bar.DrawButton(1 + i % 5, nullptr, false, i % 2 == 0, false, 20 * (i % 9));
+        bar.DrawButton(1 + i % 5, ButtonLook::Lit(20 * (i % 9)).WithSplit(i % 2 == 0));
         bar.RepaintAll();
     }
     Pump();
@@ -242,7 +242,7 @@ int main() {
     const uint64_t heapBefore = test::LiveHeapBytes();
     t0 = Now();
     for (int i = 0; i < 10000; ++i)
-        bar.DrawButton(1 + i % 5, nullptr, false, i % 2 == 0, false, 20 * (i % 9));
+        bar.DrawButton(1 + i % 5, ButtonLook::Lit(20 * (i % 9)).WithSplit(i % 2 == 0));
     for (int i = 0; i < 1000; ++i) bar.RepaintAll();
     const double leakRun = Now() - t0;
     Pump();

@@ -11,6 +11,8 @@
 #include "shell/SystemOps.h"
 #include "shell/Toolkit.h"
 #include "skin/ControlSkins.h"
+#include "win/GdiScopes.h"
+#include "win/Guarded.h"
 
 namespace jc {
 
@@ -28,12 +30,6 @@ CinemaScreen Screen() { return g_screen ? g_screen() : RealScreen(); }
 
 Form* MainForm() { return FindForm(MainWindow::kFormName); }
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-}
-
 // Under Wine without a window manager a window of the backdrop taking the focus or the
 // activation brings the backdrop over the top-most main window on the screen, though not in the
 // system's order of windows. So the backdrop is neither activated nor focused by the pointer,
@@ -50,7 +46,13 @@ void RaiseMainWindowAgain() {
 // The backdrop: every erase fills the window with the dark colour; its buttons are owner-drawn
 // with the skin's push-button face over that colour (they lie in no skinned window, so the
 // skin has no pixels of its own behind them).
-LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+LRESULT BackdropMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id);
+
+LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) noexcept {
+    return CallGuarded([&] { return BackdropMessage(w, msg, wp, lp, id); }, [&] { return DefSubclassProc(w, msg, wp, lp); });
+}
+
+LRESULT BackdropMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id) {
     switch (msg) {
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
@@ -61,7 +63,7 @@ LRESULT CALLBACK BackdropProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR i
         case WM_ERASEBKGND: {
             RECT r{};
             GetClientRect(w, &r);
-            Fill(reinterpret_cast<HDC>(wp), r, kCinemaBackdropColour);
+            FillWithColour(reinterpret_cast<HDC>(wp), r, kCinemaBackdropColour);
             return 1;
         }
         case WM_MOUSEACTIVATE:
@@ -90,7 +92,13 @@ bool PointerInside(HWND w, LPARAM position) {
 
 // The backdrop's buttons, pressed without taking the focus: the pushed look while the pointer
 // stays on the button and the click on release are the button's own.
-LRESULT CALLBACK BackdropButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+LRESULT BackdropButtonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id);
+
+LRESULT CALLBACK BackdropButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) noexcept {
+    return CallGuarded([&] { return BackdropButtonMessage(w, msg, wp, lp, id); }, [&] { return DefSubclassProc(w, msg, wp, lp); });
+}
+
+LRESULT BackdropButtonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id) {
     switch (msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -127,23 +135,27 @@ LRESULT CALLBACK BackdropButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT
 // The cover: a plain dark face, no text. The skinned main window hands its labels a brush of
 // the skin under them, which would let the bars show through; painting the whole face here
 // keeps the cover opaque whatever the skin does.
-LRESULT CALLBACK CoverProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) {
+LRESULT CoverMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id);
+
+LRESULT CALLBACK CoverProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) noexcept {
+    return CallGuarded([&] { return CoverMessage(w, msg, wp, lp, id); }, [&] { return DefSubclassProc(w, msg, wp, lp); });
+}
+
+LRESULT CoverMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id) {
     switch (msg) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
+            const PaintDc paint(w);
             RECT r{};
             GetClientRect(w, &r);
-            Fill(dc, r, kCinemaCoverColour);
-            EndPaint(w, &ps);
+            FillWithColour(paint.Dc(), r, kCinemaCoverColour);
             return 0;
         }
         case WM_PRINTCLIENT: {
             RECT r{};
             GetClientRect(w, &r);
-            Fill(reinterpret_cast<HDC>(wp), r, kCinemaCoverColour);
+            FillWithColour(reinterpret_cast<HDC>(wp), r, kCinemaCoverColour);
             return 0;
         }
         case WM_NCDESTROY:
@@ -171,7 +183,14 @@ bool KeyboardOnCinemaWindows() {
     return (main && root == main->Handle()) || (bar && root == bar->Handle());
 }
 
-LRESULT CALLBACK EscapeHookProc(int code, WPARAM wp, LPARAM lp) {
+LRESULT EscapeHookMessage(int code, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK EscapeHookProc(int code, WPARAM wp, LPARAM lp) noexcept {
+    return CallGuarded([&] { return EscapeHookMessage(code, wp, lp); },
+                       [&] { return CallNextHookEx(g_escapeHook, code, wp, lp); });
+}
+
+LRESULT EscapeHookMessage(int code, WPARAM wp, LPARAM lp) {
     if (code == HC_ACTION && wp == VK_ESCAPE && KeyboardOnCinemaWindows()) {
         // Bit 31: released; bit 30: held down already (auto-repeat). Only the first press acts,
         // and neither press nor release reaches the window, so nothing else acts on this Esc.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "win/FileBytes.h"
 #include "win/Gbk.h"
 #include "win/Seam.h"
 
@@ -18,7 +19,9 @@ class FileSeam : public Seam {
 public:
     explicit FileSeam(std::wstring folder) : folder_(std::move(folder)) {
         Log("start\t" + std::to_string(GetCurrentProcessId()));
-        std::istringstream words(ReadAll(folder_ + L"\\answers.txt"));
+        std::string answers;
+        ReadWholeFile(folder_ + L"\\answers.txt", answers, 1u << 20);
+        std::istringstream words(answers);
         std::string w;
         while (words >> w) {
             for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -84,29 +87,14 @@ private:
         }
     }
 
-    static std::string ReadAll(const std::wstring& path) {
-        HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return {};
-        std::string text;
-        char buf[4096];
-        DWORD got = 0;
-        while (text.size() < (1u << 20) && ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
-        CloseHandle(f);
-        return text;
-    }
-
     // Each record is written and the file closed at once: the test reads it while the client
     // runs, and the client may end at any moment.
     void Log(const std::string& line) {
         std::lock_guard<std::mutex> lock(m_);
-        HANDLE f = CreateFileW((folder_ + L"\\seam.log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return;
-        std::string data = line + "\n";
-        DWORD put = 0;
-        WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
-        CloseHandle(f);
+        const OwnedHandle f = OwnedHandle::FromFile(CreateFileW((folder_ + L"\\seam.log").c_str(), FILE_APPEND_DATA,
+                                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (f) WriteAll(f.Get(), line + "\n");
     }
 
     std::wstring folder_;

@@ -12,6 +12,7 @@
 #include "shell/FormInternals.h"
 #include "shell/TcpClient.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -26,7 +27,7 @@ int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 // non-Chinese systems (and under Wine), where every caption would show empty boxes.
 HFONT ControlFont() {
     static HFONT font = [] {
-        HDC dc = GetDC(nullptr);
+        const WindowDc screen(nullptr);
         HFONT chosen = nullptr;
         for (const wchar_t* face : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei",
                                     L"Noto Sans CJK SC"}) {
@@ -34,7 +35,7 @@ HFONT ControlFont() {
             lf.lfCharSet = DEFAULT_CHARSET;
             wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
             bool found = false;
-            EnumFontFamiliesExW(dc, &lf, FontFound, reinterpret_cast<LPARAM>(&found), 0);
+            EnumFontFamiliesExW(screen.Dc(), &lf, FontFound, reinterpret_cast<LPARAM>(&found), 0);
             if (found) {
                 lf.lfHeight = -12;
                 lf.lfWeight = FW_NORMAL;
@@ -43,7 +44,6 @@ HFONT ControlFont() {
                 break;
             }
         }
-        ReleaseDC(nullptr, dc);
         return chosen ? chosen : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }();
     return font;
@@ -135,20 +135,20 @@ Control::~Control() = default;
 HWND Control::Handle() const { return hwnd_; }
 
 int Control::Left() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).left) : props_.left; });
+    return Toolkit::RunOnUi([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).left) : props_.left; });
 }
 int Control::Top() const {
-    return OnUi<int>([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).top) : props_.top; });
+    return Toolkit::RunOnUi([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).top) : props_.top; });
 }
 int Control::Width() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!hwnd_ || TraitsOf(props_.kind).Has(kRowWidth)) return props_.width;
         RECT r = PlaceOf(hwnd_);
         return static_cast<int>(r.right - r.left);
     });
 }
 int Control::Height() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!hwnd_) return props_.height;
         RECT r = PlaceOf(hwnd_);
         return static_cast<int>(r.bottom - r.top);
@@ -175,7 +175,7 @@ void Control::Move(int left, int top, int width, int height) {
     });
 }
 
-bool Control::Visible() const { return OnUi<bool>([&] { return props_.visible; }); }
+bool Control::Visible() const { return Toolkit::RunOnUi([&] { return props_.visible; }); }
 
 void Control::SetVisible(bool v) {
     Toolkit::RunOnUi([&] {
@@ -189,7 +189,7 @@ void Control::SetVisible(bool v) {
 }
 
 std::string Control::Text() const {
-    return OnUi<std::string>([&] {
+    return Toolkit::RunOnUi([&] {
         if (hwnd_ && TraitsOf(props_.kind).Has(kTextFromWindow)) return Gbk(WindowTextOf(hwnd_));
         return props_.text;
     });
@@ -224,7 +224,7 @@ void Control::SetText(const std::string& text) {
 }
 
 bool Control::Checked() const {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         if (hwnd_) return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
         return props_.checked;
     });
@@ -238,7 +238,7 @@ void Control::SetChecked(bool v) {
 }
 
 int Control::CurrentTab() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (hwnd_) return static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
         return state_->currentTab;
     });
@@ -263,7 +263,7 @@ void Control::SetCurrentTab(int index) {
     });
 }
 
-int Control::Period() const { return OnUi<int>([&] { return std::atoi(props_.text.c_str()); }); }
+int Control::Period() const { return Toolkit::RunOnUi([&] { return std::atoi(props_.text.c_str()); }); }
 
 void Control::SetPeriod(int ms) {
     Toolkit::RunOnUi([&] {
@@ -277,7 +277,7 @@ void Control::SetPeriod(int ms) {
     });
 }
 
-uint32_t Control::Colour() const { return OnUi<uint32_t>([&] { return state_->colour; }); }
+uint32_t Control::Colour() const { return Toolkit::RunOnUi([&] { return state_->colour; }); }
 
 void Control::SetColour(uint32_t c) {
     Toolkit::RunOnUi([&] {
@@ -286,12 +286,12 @@ void Control::SetColour(uint32_t c) {
     });
 }
 
-std::string Control::FileName() const { return OnUi<std::string>([&] { return state_->fileName; }); }
+std::string Control::FileName() const { return Toolkit::RunOnUi([&] { return state_->fileName; }); }
 
-bool Control::FileNameRefused() const { return OnUi<bool>([&] { return state_->fileNameRefused; }); }
+bool Control::FileNameRefused() const { return Toolkit::RunOnUi([&] { return state_->fileNameRefused; }); }
 
 bool Control::ShowOpen() {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         // The filter is kept as "description|pattern|..." and handed over NUL-separated.
         std::wstring filter = Wide(props_.text.empty() ? std::string("所有文件|*.*") : props_.text);
         std::replace(filter.begin(), filter.end(), L'|', L'\0');
@@ -315,7 +315,7 @@ bool Control::ShowOpen() {
 }
 
 bool Control::ShowPicker() {
-    bool chosen = OnUi<bool>([&] {
+    bool chosen = Toolkit::RunOnUi([&] {
         static COLORREF custom[16] = {};
         CHOOSECOLORW cc{};
         cc.lStructSize = sizeof cc;
@@ -333,7 +333,7 @@ bool Control::ShowPicker() {
 }
 
 std::vector<std::string> Control::Items() const {
-    return OnUi<std::vector<std::string>>([&] {
+    return Toolkit::RunOnUi([&] {
         HWND h = hwnd_;
         if (!h || props_.kind != ControlKind::ComboBox) return props_.items;
         std::vector<std::string> items;
@@ -548,16 +548,12 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
 LRESULT CALLBACK SwatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
+            const PaintDc paint(hwnd);
             RECT r;
             GetClientRect(hwnd, &r);
             Control* c = ControlOf(hwnd);
-            HBRUSH fill = CreateSolidBrush(c ? c->Colour() : 0);
-            FillRect(dc, &r, fill);
-            DeleteObject(fill);
-            FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            EndPaint(hwnd, &ps);
+            FillWithColour(paint.Dc(), r, c ? c->Colour() : 0);
+            FrameRect(paint.Dc(), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
             return 0;
         }
         case WM_LBUTTONUP:

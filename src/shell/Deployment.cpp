@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/IniText.h"
+#include "win/FileBytes.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -21,14 +22,9 @@ std::string IniBesideExecutable() {
     std::wstring p(path, n);
     size_t slash = p.find_last_of(L"\\/");
     p = (slash == std::wstring::npos ? L"" : p.substr(0, slash + 1)) + L"client.ini";
-    HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
     std::string text;
-    char buf[4096];
-    DWORD got = 0;
     // A settings file is small; anything past 1 MiB is not one.
-    while (text.size() < (1u << 20) && ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
-    CloseHandle(f);
+    ReadWholeFile(p, text, 1u << 20);
     return text;
 }
 }  // namespace

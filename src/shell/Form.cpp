@@ -256,7 +256,7 @@ Control& Form::operator[](const std::string& name) const {
 }
 
 bool Form::Create() {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         if (impl_->hwnd) return true;
         RegisterClasses();
         DWORD style = WS_CLIPCHILDREN;
@@ -341,27 +341,27 @@ RECT WindowRectOf(HWND h) {
 }  // namespace
 
 int Form::Left() const {
-    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).left) : layout_.left; });
+    return Toolkit::RunOnUi([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).left) : layout_.left; });
 }
 int Form::Top() const {
-    return OnUi<int>([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).top) : layout_.top; });
+    return Toolkit::RunOnUi([&] { return impl_->hwnd ? static_cast<int>(WindowRectOf(impl_->hwnd).top) : layout_.top; });
 }
 int Form::Width() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd) return layout_.width;
         RECT r = WindowRectOf(impl_->hwnd);
         return static_cast<int>(r.right - r.left);
     });
 }
 int Form::Height() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd) return layout_.height;
         RECT r = WindowRectOf(impl_->hwnd);
         return static_cast<int>(r.bottom - r.top);
     });
 }
 int Form::ClientWidth() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd) return layout_.width;
         RECT r{};
         GetClientRect(impl_->hwnd, &r);
@@ -369,7 +369,7 @@ int Form::ClientWidth() const {
     });
 }
 int Form::ClientHeight() const {
-    return OnUi<int>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd) return layout_.height;
         RECT r{};
         GetClientRect(impl_->hwnd, &r);
@@ -378,7 +378,7 @@ int Form::ClientHeight() const {
 }
 
 bool Form::Visible() const {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd) return false;
         return (GetWindowLongW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
     });
@@ -420,7 +420,7 @@ void Form::SetVisible(bool v) {
 }
 
 std::string Form::Caption() const {
-    return OnUi<std::string>([&] { return impl_->hwnd ? Gbk(WindowTextOf(impl_->hwnd)) : layout_.caption; });
+    return Toolkit::RunOnUi([&] { return impl_->hwnd ? Gbk(WindowTextOf(impl_->hwnd)) : layout_.caption; });
 }
 
 void Form::SetCaption(const std::string& caption) {
@@ -433,7 +433,7 @@ void Form::SetCaption(const std::string& caption) {
 }
 
 bool Form::AlwaysOnTop() const {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         return impl_->hwnd && (GetWindowLongW(impl_->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     });
 }
@@ -478,7 +478,7 @@ bool Form::AttachTip(const std::string& controlName, const std::string& text) {
 }
 
 bool Form::AttachTip(HWND target, const std::string& text) {
-    return OnUi<bool>([&] {
+    return Toolkit::RunOnUi([&] {
         if (!impl_->hwnd || !target || !IsWindow(target)) return false;
         if (!impl_->tip) {
             impl_->tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,

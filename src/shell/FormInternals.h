@@ -20,14 +20,6 @@ namespace jc {
 // a parent (WM_COMMAND, WM_NOTIFY, WM_CTLCOLORSTATIC) find the control they are about.
 inline constexpr wchar_t kControlProp[] = L"JcControl";
 
-// Runs fn on the UI thread and hands back its result.
-template <typename T>
-T OnUi(const std::function<T()>& fn) {
-    T result{};
-    Toolkit::RunOnUi([&] { result = fn(); });
-    return result;
-}
-
 std::wstring WindowTextOf(HWND hwnd);
 
 inline Control* ControlOf(HWND hwnd) {

@@ -35,7 +35,7 @@ void RegisterForm(const std::string& name, FormFactory factory) {
 }
 
 Form* LoadForm(const std::string& name) {
-    return OnUi<Form*>([&]() -> Form* {
+    return Toolkit::RunOnUi([&]() -> Form* {
         auto it = Forms().find(name);
         if (it == Forms().end() || !it->second.factory) return nullptr;
         Registered& r = it->second;
@@ -47,7 +47,7 @@ Form* LoadForm(const std::string& name) {
 }
 
 Form* FindForm(const std::string& name) {
-    return OnUi<Form*>([&]() -> Form* {
+    return Toolkit::RunOnUi([&]() -> Form* {
         auto it = Forms().find(name);
         if (it == Forms().end() || !it->second.form || !it->second.form->IsCreated()) return nullptr;
         return it->second.form.get();

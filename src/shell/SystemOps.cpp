@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win/FileBytes.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -45,26 +46,7 @@ bool RunProgram(const std::string& commandLine, bool wait, int showMode) {
     return CurrentSeam().RunProgram(commandLine, wait, showMode);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    char buf[64 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(f, buf, sizeof buf, &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        bytes.append(buf, got);
-    }
-    CloseHandle(f);
-    if (!ok) bytes.clear();
-    return ok;
-}
+bool ReadFileBytes(const std::string& path, std::string& bytes) { return ReadWholeFile(Wide(path), bytes); }
 
 std::string ReadFileBytes(const std::string& path) {
     std::string bytes;
@@ -73,22 +55,9 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-        DWORD wrote = 0;
-        if (!WriteFile(f, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
-            ok = false;
-            break;
-        }
-        done += wrote;
-    }
-    CloseHandle(f);
-    return ok;
+    const OwnedHandle f = OwnedHandle::FromFile(
+        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return f && WriteAll(f.Get(), bytes);
 }
 
 bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }

@@ -18,8 +18,6 @@ namespace jc {
 
 namespace {
 
-constexpr UINT kRunSync = WM_APP + 0x100;
-constexpr UINT kRunAsync = WM_APP + 0x101;
 constexpr wchar_t kDispatcherClass[] = L"JcToolkitDispatcher";
 
 HWND g_dispatcher = nullptr;
@@ -31,22 +29,7 @@ std::atomic<bool> g_cleanupRan{false};
 std::atomic<bool> g_ended{false};
 
 LRESULT CALLBACK DispatcherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    if (msg == kRunSync) {
-        auto* fn = reinterpret_cast<const std::function<void()>*>(lp);
-        try {
-            (*fn)();
-        } catch (...) {
-        }
-        return 0;
-    }
-    if (msg == kRunAsync) {
-        std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
-        try {
-            (*fn)();
-        } catch (...) {
-        }
-        return 0;
-    }
+    if (RunThreadCall(msg, wp, lp)) return 0;
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -125,21 +108,14 @@ void Toolkit::Shutdown() {
 bool Toolkit::IsInitialized() { return g_dispatcher != nullptr; }
 bool Toolkit::IsUiThread() { return g_uiThread == 0 || GetCurrentThreadId() == g_uiThread; }
 
-void Toolkit::RunOnUi(const std::function<void()>& fn) {
-    if (IsUiThread() || !g_dispatcher) {
-        fn();
-        return;
-    }
-    SendMessageW(g_dispatcher, kRunSync, 0, reinterpret_cast<LPARAM>(&fn));
-}
+HWND Toolkit::Dispatcher() { return g_dispatcher; }
 
 void Toolkit::PostToUi(std::function<void()> fn) {
     if (!g_dispatcher) {
         fn();
         return;
     }
-    auto* heap = new std::function<void()>(std::move(fn));
-    if (!PostMessageW(g_dispatcher, kRunAsync, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
+    PostToThreadOf(g_dispatcher, std::move(fn));
 }
 
 bool Toolkit::StartThread(std::function<void()> routine) {

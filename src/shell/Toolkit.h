@@ -2,8 +2,12 @@
 // end program with its cleanup, the fatal-error handler, process events and the message box.
 // Forms and controls are in Form.h; the remaining system operations in SystemOps.h.
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <string>
+
+#include "win/WindowThread.h"
 
 namespace jc {
 
@@ -20,10 +24,17 @@ public:
     static bool IsInitialized();
     static bool IsUiThread();
 
-    // Runs fn on the UI thread and waits for it; runs it at once when already there.
-    static void RunOnUi(const std::function<void()>& fn);
+    // Runs fn on the UI thread and waits for it; runs it at once when already there, or while
+    // there is no UI thread yet. Gives back fn's result.
+    template <class F>
+    static auto RunOnUi(F&& fn) -> decltype(fn()) {
+        if (const HWND dispatcher = Dispatcher()) return CallOnThreadOf(dispatcher, std::forward<F>(fn));
+        return fn();
+    }
     // Queues fn for the UI thread and returns at once.
     static void PostToUi(std::function<void()> fn);
+    // The hidden window whose thread is the UI thread; null before Initialize.
+    static HWND Dispatcher();
     // Runs routine on a new thread; nothing is kept to wait for it. False when no thread
     // could be started (the routine is not run): the caller reports the failure of its action.
     static bool StartThread(std::function<void()> routine);

@@ -8,6 +8,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -46,7 +47,13 @@ void InstallCheckAndRadioButtons(int n, HWND parent) {
 
 // ---------------------------------------------------------------- procedure
 
-LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ButtonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(ButtonMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT ButtonMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     SkinnedWindow* r = Record(ControlRecordNumber(w));
     const int l = ControlListNumber(w);
     PushButtonSkin* e = r ? ControlEntry(r->pushButtons, l) : nullptr;
@@ -88,13 +95,13 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_PAINT:
             if (kind == kRadioButton || kind == kCheckBox) {
-                PAINTSTRUCT ps;
-                BeginPaint(w, &ps);
-                if (kind == kRadioButton)
-                    PaintRadioButton(w, 0);
-                else
-                    PaintCheckBox(w, 0);
-                EndPaint(w, &ps);
+                {
+                    const PaintDc paint(w);
+                    if (kind == kRadioButton)
+                        PaintRadioButton(w, 0);
+                    else
+                        PaintCheckBox(w, 0);
+                }
                 return DefWindowProcW(w, msg, wp, lp);
             }
             break;
@@ -170,10 +177,8 @@ public:
     ~ClientFace() {
         g.DeleteGraphics();
         if (surface_) {
-            if (HDC dc = GetDC(button_)) {
-                BitBlt(dc, 0, 0, client_.right, client_.bottom, surface_, 0, 0, SRCCOPY);
-                ReleaseDC(button_, dc);
-            }
+            if (const WindowDc own(button_); own)
+                BitBlt(own.Dc(), 0, 0, client_.right, client_.bottom, surface_, 0, 0, SRCCOPY);
         }
         ReleaseChildBackground(surface_);
     }

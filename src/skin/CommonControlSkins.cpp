@@ -22,6 +22,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 namespace {
@@ -41,10 +42,7 @@ bool AlreadySkinned(HWND control, WNDPROC proc) {
 }
 
 void CopyToWindow(HWND w, HDC s, int width, int height) {
-    if (HDC dc = GetWindowDC(w)) {
-        BitBlt(dc, 0, 0, width, height, s, 0, 0, SRCCOPY);
-        ReleaseDC(w, dc);
-    }
+    if (const WindowDc frame(w, WindowDc::kWholeWindow); frame) BitBlt(frame.Dc(), 0, 0, width, height, s, 0, 0, SRCCOPY);
 }
 
 template <class T>
@@ -123,7 +121,13 @@ void InstallHeaders(int n, HWND parent) {
 
 // ---------------------------------------------------------------- track bars
 
-LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT TrackBarMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(TrackBarMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT TrackBarMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const int n = ControlRecordNumber(w), l = ControlListNumber(w);
     SkinnedWindow* r = Record(n);
     TrackBarSkin* t = r ? ControlEntry(r->trackBars, l) : nullptr;
@@ -148,10 +152,10 @@ LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         PaintTrackBar(n, l);
         return 1;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        PaintTrackBar(n, l);
-        EndPaint(w, &ps);
+        {
+            const PaintDc paint(w);
+            PaintTrackBar(n, l);
+        }
         return DefWindowProcW(w, msg, wp, lp);
     }
     case WM_ERASEBKGND:
@@ -258,7 +262,13 @@ void PaintTrackBar(int n, int l) {
 
 // ---------------------------------------------------------------- progress bars
 
-LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ProgressMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(ProgressMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT ProgressMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const int n = ControlRecordNumber(w), l = ControlListNumber(w);
     switch (msg) {
     case WM_MOVE:
@@ -268,10 +278,10 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         PaintProgressBar(n, l);
         return 1;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        PaintProgressBar(n, l);
-        EndPaint(w, &ps);
+        {
+            const PaintDc paint(w);
+            PaintProgressBar(n, l);
+        }
         return DefWindowProcW(w, msg, wp, lp);
     }
     case WM_ERASEBKGND:
@@ -341,7 +351,13 @@ int UpDownPart(HWND w, bool horizontal, LPARAM position) {
 }
 }  // namespace
 
-LRESULT CALLBACK UpDownProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT UpDownMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK UpDownProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(UpDownMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT UpDownMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const int n = ControlRecordNumber(w), l = ControlListNumber(w);
     SkinnedWindow* r = Record(n);
     UpDownSkin* u = r ? ControlEntry(r->upDowns, l) : nullptr;
@@ -453,7 +469,13 @@ void PaintUpDown(int n, int l, std::optional<int> hot, std::optional<int> presse
 
 // ---------------------------------------------------------------- headers
 
-LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT HeaderMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(HeaderMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT HeaderMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const int n = ControlRecordNumber(w), l = ControlListNumber(w);
     SkinnedWindow* r = Record(n);
     HeaderSkin* h = r ? ControlEntry(r->headers, l) : nullptr;
@@ -504,10 +526,10 @@ LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         PaintHeader(n, l);
         break;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        PaintHeader(n, l, {}, {}, dc);
-        EndPaint(w, &ps);
+        {
+            const PaintDc paint(w);
+            PaintHeader(n, l, {}, {}, paint.Dc());
+        }
         return DefWindowProcW(w, msg, wp, lp);
     }
     case WM_ERASEBKGND:
@@ -536,7 +558,8 @@ void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pr
     const bool inListView = ClassNameOf(parent) == "SysListView32";
     const int count = static_cast<int>(SendMessageW(w, HDM_GETITEMCOUNT, 0, 0));
     const float g = static_cast<float>(SendMessageW(w, HDM_GETBITMAPMARGIN, 0, 0));
-    HDC target = dc ? dc : GetDC(w);
+    const DcOrOwn out(dc, w);
+    HDC target = out.Dc();
     for (int i = 1; i <= count; ++i) {
         RECT r{};
         SendMessageW(w, HDM_GETITEMRECT, static_cast<WPARAM>(i - 1), reinterpret_cast<LPARAM>(&r));
@@ -616,7 +639,6 @@ void PaintHeader(int n, int l, std::optional<int> hotItem, std::optional<int> pr
         BitBlt(target, r.left, r.top, wi, hi, s, 0, 0, SRCCOPY);
         ReleaseChildBackground(s);
     }
-    if (!dc) ReleaseDC(w, target);
 }
 
 }  // namespace jc

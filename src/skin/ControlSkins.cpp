@@ -4,6 +4,8 @@
 #include "gdip/Gdip.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinnedWindow.h"
+#include "win/GdiScopes.h"
+#include "win/Guarded.h"
 
 namespace jc {
 
@@ -31,6 +33,10 @@ LRESULT CallOldProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
+LRESULT GuardedMessage(MessageHandler handle, MessageHandler pass, HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return CallGuarded([&] { return handle(w, msg, wp, lp); }, [&] { return pass(w, msg, wp, lp); });
+}
+
 WNDPROC SubclassControl(HWND control, WNDPROC proc, int n, int l) {
     SetPropW(control, L"Hw_lbID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(l)));
     SetPropW(control, L"Hw_FuID", reinterpret_cast<HANDLE>(static_cast<intptr_t>(n)));
@@ -53,11 +59,11 @@ uint32_t ControlTextColour(HWND control) {
 bool ReadControlFont(HWND w, std::string& name, int& size, int& style) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
     if (!font) return false;
-    HDC dc = GetDC(w);
+    const WindowDc dc(w);
     bool ok = false;
     {
         GdipFont f;
-        if (f.CreateFontFromHFONT(dc, font)) {
+        if (f.CreateFontFromHFONT(dc.Dc(), font)) {
             GdipFontFamily family;
             if (f.GetFamily(family)) {
                 const std::string familyName = family.GetFamilyName();
@@ -70,7 +76,6 @@ bool ReadControlFont(HWND w, std::string& name, int& size, int& style) {
             ok = true;
         }
     }
-    ReleaseDC(w, dc);
     return ok;
 }
 

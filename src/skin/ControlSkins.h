@@ -34,16 +34,16 @@ void InstallUpDowns(int n, HWND parent);
 void InstallHeaders(int n, HWND parent);
 
 // ---- window procedures
-LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK UpDownProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK TrackBarProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK UpDownProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+LRESULT CALLBACK HeaderProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
 // ---- push buttons, check boxes and radio buttons
 // WM_DRAWITEM of a skinned window or panel: owner-drawn buttons registered with record N.
@@ -97,6 +97,11 @@ int ControlListNumber(HWND control);
 // The previous procedure of a skinned control ("Hw_hProc"), called with CallWindowProcW;
 // DefWindowProcW when it has none.
 LRESULT CallOldProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+// The system's side of a skinned control's procedure: handle runs the message, and when it
+// fails (throws) the message goes on to pass (the control's previous procedure) instead. No
+// exception reaches the system's code.
+using MessageHandler = LRESULT (*)(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT GuardedMessage(MessageHandler handle, MessageHandler pass, HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 // Subclasses control with proc and sets "Hw_lbID" = l, "Hw_FuID" = n, "Hw_hProc"; the
 // previous procedure.
 WNDPROC SubclassControl(HWND control, WNDPROC proc, int n, int l);

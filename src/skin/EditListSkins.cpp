@@ -22,6 +22,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/TransparentChildren.h"
 #include "skin/WindowSkin.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -61,12 +62,12 @@ RECT ClientBox(HWND w, int width, int height) {
 
 // Copies S onto the window's whole-window DC with the client box left out of the clip.
 void CopyFrame(HWND w, HDC s, const RECT& box, int width, int height, bool keyed) {
-    HDC dc = GetWindowDC(w);
-    if (!dc) return;
+    const WindowDc frame(w, WindowDc::kWholeWindow);
+    if (!frame) return;
+    HDC dc = frame.Dc();
     ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
     if (keyed) TransparentBlt(dc, 0, 0, width, height, s, 0, 0, width, height, kMagenta);
     else BitBlt(dc, 0, 0, width, height, s, 0, 0, SRCCOPY);
-    ReleaseDC(w, dc);
 }
 
 // The white (or, in transparent mode, veiled) face of a frame ring.
@@ -198,11 +199,9 @@ bool IsOwnerDrawnList(HWND list) {
 }
 
 LRESULT PaintScrollBarsOnly(HWND window) {
-    HRGN bars = ScrollBarRegion(window);
+    const OwnedGdiObject<HRGN> bars(ScrollBarRegion(window));
     if (!bars) return 0;
-    const LRESULT result = DefWindowProcW(window, WM_NCPAINT, reinterpret_cast<WPARAM>(bars), 0);
-    DeleteObject(bars);
-    return result;
+    return DefWindowProcW(window, WM_NCPAINT, reinterpret_cast<WPARAM>(bars.Get()), 0);
 }
 
 // ---------------------------------------------------------------- installers
@@ -275,7 +274,13 @@ void PaintEditFrame(HWND edit, std::optional<int> highlight, std::optional<int> 
     ReleaseChildBackground(s);
 }
 
-LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT EditMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(EditMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT EditMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DESTROY) {
         ReleaseHandedOutObjects(w);
         return CallOldProc(w, msg, wp, lp);
@@ -411,15 +416,18 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
             }
         }
     }
-    HDC dc = GetWindowDC(combo);
-    if (dc) {
-        TransparentBlt(dc, 0, 0, W, H, s, 0, 0, W, H, kMagenta);
-        ReleaseDC(combo, dc);
-    }
+    if (const WindowDc frame(combo, WindowDc::kWholeWindow); frame)
+        TransparentBlt(frame.Dc(), 0, 0, W, H, s, 0, 0, W, H, kMagenta);
     ReleaseChildBackground(s);
 }
 
-LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ComboMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(ComboMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT ComboMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     SkinnedWindow* r = nullptr;
     ComboSkin* c = ComboRecord(w, &r);
     if (!c) return CallOldProc(w, msg, wp, lp);
@@ -445,10 +453,10 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             c->focused = 0;
             break;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            PaintComboBox(n, l);
-            EndPaint(w, &ps);
+            {
+                const PaintDc paint(w);
+                PaintComboBox(n, l);
+            }
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_MOVE:
@@ -521,8 +529,7 @@ LRESULT PaintListOverSkin(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const RECT c = ClientRectInWindow(w);
     const int cw = c.right - c.left, ch = c.bottom - c.top;
     if (cls == "SysTreeView32") {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
+        const PaintDc paint(w);
         HDC s = ChildBackground(w, c);
         HDC d = VeiledControlBackground(w);
         LRESULT result = 0;
@@ -530,35 +537,39 @@ LRESULT PaintListOverSkin(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             // The tree fills its background with magenta (its background colour in this mode).
             result = CallOldProc(w, msg, reinterpret_cast<WPARAM>(s), 0);
             TransparentBlt(d, c.left, c.top, cw, ch, s, 0, 0, cw, ch, kMagenta);
-            BitBlt(dc, 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
+            BitBlt(paint.Dc(), 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
         }
         ReleaseChildBackground(s);
         ReleaseChildBackground(d);
-        EndPaint(w, &ps);
         return result;
     }
     const bool ownPainted = cls == "SysListView32" || ((cls == "ListBox" || cls == "ComboLBox") && !IsOwnerDrawnList(w));
     if (!ownPainted) return CallOldProc(w, msg, wp, lp);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
-    HDC d = VeiledControlBackground(w);
     LRESULT result = 0;
-    if (d) {
-        POINT old{};
-        SetViewportOrgEx(d, c.left, c.top, &old);
-        result = CallOldProc(w, msg, reinterpret_cast<WPARAM>(d), 0);
-        SetViewportOrgEx(d, old.x, old.y, nullptr);
-        BitBlt(dc, 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
-        ReleaseChildBackground(d);
+    {
+        const PaintDc paint(w);
+        if (HDC d = VeiledControlBackground(w)) {
+            POINT old{};
+            SetViewportOrgEx(d, c.left, c.top, &old);
+            result = CallOldProc(w, msg, reinterpret_cast<WPARAM>(d), 0);
+            SetViewportOrgEx(d, old.x, old.y, nullptr);
+            BitBlt(paint.Dc(), 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
+            ReleaseChildBackground(d);
+        }
     }
-    EndPaint(w, &ps);
     InvalidateVisibleChildren(w);
     return result;
 }
 
 }  // namespace
 
-LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ListMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(ListMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT ListMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     SkinnedWindow* r = nullptr;
     ListControlSkin* e = ListRecord(w, &r);
     if (!e) return CallOldProc(w, msg, wp, lp);

@@ -12,16 +12,16 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
-#include "win/Locked.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
-intptr_t __stdcall GifAnimator::WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+intptr_t __stdcall GifAnimator::WindowProcEntry(GifAnimator* self, HWND hwnd, unsigned msg, uintptr_t wp,
                                                 intptr_t lp) noexcept {
     try {
         return self->WindowProc(hwnd, msg, wp, lp);
     } catch (...) {
-        return self->CallPrevious(static_cast<HWND>(hwnd), msg, wp, lp);
+        return self->CallPrevious(hwnd, msg, wp, lp);
     }
 }
 
@@ -38,7 +38,6 @@ GifAnimator::GifAnimator() : needsRepaint_(1) {
     windowProcAddress_ = windowProcThunk_.Address();
     playFramesThunk_ = MakeMethodThunk(this, reinterpret_cast<const void*>(&PlayFramesEntry), 0);
     playFramesAddress_ = playFramesThunk_.Address();
-    InitializeCriticalSection(&lock_);
     stopEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Skin().pictureHolders.emplace_back(this, [this] { ReleaseDecodedPictures(); });
 }
@@ -54,7 +53,6 @@ GifAnimator::~GifAnimator() {
     holders.erase(std::remove_if(holders.begin(), holders.end(), [this](const auto& h) { return h.first == this; }),
                   holders.end());
     stopEvent_.Reset();
-    DeleteCriticalSection(&lock_);
 }
 
 void GifAnimator::ReleaseDecodedPictures() {
@@ -117,29 +115,27 @@ intptr_t GifAnimator::CallPrevious(HWND w, unsigned msg, uintptr_t wp, intptr_t 
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-intptr_t GifAnimator::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    HWND w = static_cast<HWND>(hwnd);
+intptr_t GifAnimator::WindowProc(HWND w, unsigned msg, uintptr_t wparam, intptr_t lparam) {
     switch (msg) {
     case WM_MOVE: {
         const intptr_t result = CallPrevious(w, msg, wparam, lparam);
-        HDC dc = ClippedWindowDC(w);
-        RepaintAll(dc);
-        ReleaseDC(w, dc);
+        const WindowDc own(w);
+        RepaintAll(own ? ClippedWindowDC(w, own.Dc()) : nullptr);
         return result;
     }
     case WM_SIZE:
         needsRepaint_ = 1;
         break;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        if (needsRepaint_) {
-            RepaintAll(dc);
-            needsRepaint_ = 0;
-        } else {
-            BlitBackBuffer(dc);
+        {
+            const PaintDc paint(w);
+            if (needsRepaint_) {
+                RepaintAll(paint.Dc());
+                needsRepaint_ = 0;
+            } else {
+                BlitBackBuffer(paint.Dc());
+            }
         }
-        EndPaint(w, &ps);
         return DefWindowProcW(w, msg, wparam, lparam);
     }
     case WM_ERASEBKGND:
@@ -223,7 +219,7 @@ void GifAnimator::Refresh() {
 
 void GifAnimator::ClearContent() {
     {
-        Locked l(lock_);
+        std::lock_guard<std::mutex> l(lock_);
         if (backBuffer_) {
             backBuffer_.Reset();
             if (host_ && IsWindow(host_)) RemovePropW(host_, L"Wxk_Cj");
@@ -417,7 +413,7 @@ void GifAnimator::RepaintAll(HDC dc) {
     if (!host_) return;
     RECT rc{};
     GetClientRect(host_, &rc);
-    Locked l(lock_);
+    std::lock_guard<std::mutex> l(lock_);
     backBuffer_.Reset();
     backBuffer_ = OwnedChildBackground(host_, rc);
     SetPropW(host_, L"Wxk_Cj", backBuffer_.Dc());
@@ -444,13 +440,13 @@ void GifAnimator::BlitBackBuffer(HDC dc) {
     if (!host_ || !dc) return;
     RECT rc{};
     GetClientRect(host_, &rc);
-    Locked l(lock_);
+    std::lock_guard<std::mutex> l(lock_);
     if (backBuffer_) BitBlt(dc, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 void GifAnimator::RepaintRect(int x, int y, int width, int height) {
     if (!host_ || width <= 0 || height <= 0) return;
-    Locked l(lock_);
+    std::lock_guard<std::mutex> l(lock_);
     if (!backBuffer_) return;
     RECT r{x, y, x + width, y + height};
     if (const MemorySurface under = OwnedChildBackground(host_, r))
@@ -463,18 +459,19 @@ void GifAnimator::RepaintRect(int x, int y, int width, int height) {
 }
 
 void GifAnimator::RestoreRect(HDC dc, int x, int y, int width, int height) {
-    if (!dc) return;
-    Locked l(lock_);
-    if (backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_.Dc(), x, y, SRCCOPY);
+    std::lock_guard<std::mutex> l(lock_);
+    RestoreRectLocked(dc, x, y, width, height);
+}
+
+void GifAnimator::RestoreRectLocked(HDC dc, int x, int y, int width, int height) {
+    if (dc && backBuffer_) BitBlt(dc, x, y, width, height, backBuffer_.Dc(), x, y, SRCCOPY);
 }
 
 // ---------------------------------------------------------------- items
 
 void GifAnimator::ItemEnd(int x, int y, int w, int h) {
     if (!host_ || !backBuffer_) return;
-    HDC dc = GetDC(host_);
-    BitBlt(dc, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
-    ReleaseDC(host_, dc);
+    BitBlt(WindowDc(host_).Dc(), x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
 }
 
 int GifAnimator::AddImageItem(const std::vector<uint8_t>& bytes, int x, int y, std::optional<int> width,
@@ -544,15 +541,14 @@ int GifAnimator::AddTextItem(const TextItem& item, std::optional<int> width, std
         t.width = *width;
     } else {
         GdipFont font;
-        HDC screen = GetDC(nullptr);
+        const WindowDc screen(nullptr);
         GdipGraphics g;
         GdipRectF bounds;
-        if (g.CreateFromHDC(screen) &&
+        if (g.CreateFromHDC(screen.Dc()) &&
             MakeSkinFont(font, t.fontName, static_cast<float>(t.fontSize), t.fontStyle, gdip::kUnitWorld) &&
             g.MeasureString(t.text, font, GdipRectF{0, 0, 10000, 10000}, nullptr, bounds))
             t.width = static_cast<int>(bounds.width + 0.999f);
         g.DeleteGraphics();
-        ReleaseDC(nullptr, screen);
     }
     t.height = height ? *height : t.fontSize + 5;
     textItems_.push_back(t);
@@ -634,7 +630,7 @@ bool GifAnimator::StartAnimation(const std::vector<uint8_t>& bytes, int x, int y
         return false;
     }
     {
-        Locked l(lock_);
+        std::lock_guard<std::mutex> l(lock_);
         frameX_ = x;
         frameY_ = y;
         frameWidth_ = width ? *width : static_cast<int>(frame_.GetImageWidth());
@@ -657,7 +653,7 @@ uint32_t GifAnimator::PlayFrames() {
     uint32_t count = 0;
     std::vector<int32_t> delays;
     {
-        Locked l(lock_);
+        std::lock_guard<std::mutex> l(lock_);
         HDC dc = animationDc_;
         if (!dc || !animationGraphics_.CreateFromHDC(dc)) return 0;
         count = frame_.GetFrameCount(kGdipFrameDimensionTime);
@@ -667,13 +663,13 @@ uint32_t GifAnimator::PlayFrames() {
     while (animationDc_) {
         DWORD pause = 0;
         {
-            Locked l(lock_);
+            std::lock_guard<std::mutex> l(lock_);
             HDC dc = animationDc_;
             if (!dc) break;
             const uint32_t shown = next;
             if (count > 1) frame_.SelectActiveFrame(kGdipFrameDimensionTime, shown);
             next = count ? (next + 1) % count : 0;
-            RestoreRect(dc, frameX_, frameY_, frameWidth_, frameHeight_);
+            RestoreRectLocked(dc, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.DrawImageRectI(frame_, frameX_, frameY_, frameWidth_, frameHeight_);
             animationGraphics_.Flush();
             ++framesDrawn_;
@@ -689,7 +685,7 @@ uint32_t GifAnimator::PlayFrames() {
 
 void GifAnimator::MoveAnimation(std::optional<int> x, std::optional<int> y, std::optional<int> width,
                                 std::optional<int> height) {
-    Locked l(lock_);
+    std::lock_guard<std::mutex> l(lock_);
     const int ox = frameX_, oy = frameY_, ow = frameWidth_, oh = frameHeight_;
     if (x) frameX_ = *x;
     if (y) frameY_ = *y;
@@ -697,14 +693,14 @@ void GifAnimator::MoveAnimation(std::optional<int> x, std::optional<int> y, std:
     if (height) frameHeight_ = *height;
     if (HDC dc = animationDc_) {
         CancelDC(dc);
-        RestoreRect(dc, ox, oy, ow, oh);
+        RestoreRectLocked(dc, ox, oy, ow, oh);
     }
 }
 
 void GifAnimator::StopAnimation() {
     HDC dc = nullptr;
     {
-        Locked l(lock_);
+        std::lock_guard<std::mutex> l(lock_);
         dc = animationDc_;
         animationDc_ = nullptr;  // the loop ends after the frame it is drawing
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "gdip/GdipGraphics.h"
 #include "gdip/GdipImage.h"
 #include "skin/MemorySurface.h"
-#include "skin/OwnedHandle.h"
+#include "win/OwnedHandle.h"
 #include "win/MethodThunk.h"
 
 namespace jc {
@@ -52,7 +53,7 @@ public:
     GifAnimator(const GifAnimator&) = delete;
     GifAnimator& operator=(const GifAnimator&) = delete;
 
-    virtual intptr_t WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+    virtual intptr_t WindowProc(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
     // The animation thread's body: plays the frames until the animation is stopped.
     virtual uint32_t PlayFrames();
 
@@ -116,7 +117,7 @@ private:
     // What the callbacks' code calls. No exception leaves them for the system's code: a message
     // whose handling failed goes on to the host's previous procedure, and a failed animation
     // thread ends.
-    static intptr_t __stdcall WindowProcEntry(GifAnimator* self, void* hwnd, unsigned msg, uintptr_t wp,
+    static intptr_t __stdcall WindowProcEntry(GifAnimator* self, HWND hwnd, unsigned msg, uintptr_t wp,
                                               intptr_t lp) noexcept;
     static uint32_t __stdcall PlayFramesEntry(GifAnimator* self) noexcept;
 
@@ -127,6 +128,8 @@ private:
     void DrawRules(GdipGraphics& g, int w, int h);
     void StrokeBorder(GdipGraphics& g, int ax, int ay, int aw, int ah);
     void ItemEnd(int x, int y, int w, int h);
+    // RestoreRect for a caller that holds the lock.
+    void RestoreRectLocked(HDC dc, int x, int y, int width, int height);
     // Drops the decoded pictures (GDI+ objects): they go before GDI+ does.
     void ReleaseDecodedPictures();
     intptr_t CallPrevious(HWND w, unsigned msg, uintptr_t wp, intptr_t lp);
@@ -169,7 +172,7 @@ private:
     // Between the animation thread and the UI thread: the lock is held while a frame is drawn
     // and while the back buffer or the frame rectangle changes; the event cuts a frame's pause
     // short when the animation stops.
-    CRITICAL_SECTION lock_;
+    std::mutex lock_;
     OwnedHandle thread_;
     OwnedHandle stopEvent_;
     std::atomic<long> framesDrawn_{0};

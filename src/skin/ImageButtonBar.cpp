@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include "assets/Embedded.h"
@@ -14,7 +15,8 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
-#include "win/Locked.h"
+#include "win/GdiScopes.h"
+#include "win/WindowThread.h"
 
 namespace jc {
 
@@ -27,15 +29,6 @@ constexpr float kCorner = 5;
 
 std::atomic<ImageButtonBar::DrawTrace> g_drawTrace{nullptr};
 std::atomic<BarDrawing> g_drawing{BarDrawing::kComposedLayers};
-
-// The message that carries an operation from another thread to the host's: wparam is the bar,
-// lparam the call.
-UINT CallMessage() {
-    static const UINT message = RegisterWindowMessageW(L"JcImageButtonBarCall");
-    return message;
-}
-
-bool OnThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
 using paint::Black;
 using paint::White;
@@ -60,19 +53,17 @@ struct ImageButtonBar::Router {
     std::atomic<ImageButtonBar*> bar{nullptr};
     MethodThunk stub;
     // Written by the thread that attaches, read by every message of every window.
-    CRITICAL_SECTION lock;
+    std::mutex lock;
     std::vector<Subclassed> windows;
 
-    Router() { InitializeCriticalSection(&lock); }
-    ~Router() { DeleteCriticalSection(&lock); }
     WNDPROC PreviousOf(HWND window) {
-        Locked l(lock);
+        std::lock_guard<std::mutex> l(lock);
         for (const Subclassed& s : windows)
             if (s.window == window) return s.previous;
         return nullptr;
     }
     void Forget(HWND window) {
-        Locked l(lock);
+        std::lock_guard<std::mutex> l(lock);
         windows.erase(std::remove_if(windows.begin(), windows.end(),
                                      [window](const Subclassed& s) { return s.window == window; }),
                       windows.end());
@@ -83,21 +74,20 @@ struct ImageButtonBar::Router {
     }
 };
 
-intptr_t __stdcall ImageButtonBar::RouteEntry(Router* router, void* hwnd, unsigned msg, uintptr_t wp,
+intptr_t __stdcall ImageButtonBar::RouteEntry(Router* router, HWND hwnd, unsigned msg, uintptr_t wp,
                                               intptr_t lp) noexcept {
     if (ImageButtonBar* bar = router->bar) return WindowProcEntry(bar, hwnd, msg, wp, lp);
     // The bar is gone; the window still calls its callback.
     try {
-        HWND w = static_cast<HWND>(hwnd);
-        const intptr_t result = router->PassOn(w, msg, wp, lp);
-        if (msg == WM_NCDESTROY) router->Forget(w);
+        const intptr_t result = router->PassOn(hwnd, msg, wp, lp);
+        if (msg == WM_NCDESTROY) router->Forget(hwnd);
         return result;
     } catch (...) {
         return 0;
     }
 }
 
-intptr_t __stdcall ImageButtonBar::WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg,
+intptr_t __stdcall ImageButtonBar::WindowProcEntry(ImageButtonBar* self, HWND hwnd, unsigned msg,
                                                    uintptr_t wp, intptr_t lp) noexcept {
     try {
         return self->WindowProc(hwnd, msg, wp, lp);
@@ -126,14 +116,14 @@ ImageButtonBar::~ImageButtonBar() {
     DestroyToolTip();
     std::vector<Router::Subclassed> windows;
     {
-        Locked l(router_->lock);
+        std::lock_guard<std::mutex> l(router_->lock);
         windows = router_->windows;
     }
     for (const Router::Subclassed& s : windows) Unsubclass(s.window);
     router_->bar = nullptr;
     bool stillCalled = false;
     {
-        Locked l(router_->lock);
+        std::lock_guard<std::mutex> l(router_->lock);
         stillCalled = !router_->windows.empty();
     }
     // A router whose callback some window still calls stays for the rest of the run.
@@ -151,38 +141,16 @@ void ImageButtonBar::SetDrawing(BarDrawing drawing) { g_drawing = drawing; }
 
 // ---------------------------------------------------------------- threads and subclassing
 
-bool ImageButtonBar::RunOnThreadOf(HWND window, const std::function<void()>& call) {
-    if (!window || !GetWindowThreadProcessId(window, nullptr)) return false;
-    if (OnThreadOf(window)) {
-        call();
-        return true;
-    }
-    bool ran = false;
-    const std::function<void()> marked = [&] {
-        call();
-        ran = true;
-    };
-    SendMessageW(window, CallMessage(), reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&marked));
-    return ran;
-}
-
 template <class F>
 auto ImageButtonBar::OnHostThread(F&& call) -> decltype(call()) {
-    using Result = decltype(call());
     const HWND host = host_;
     if (!host || hostThread_ == GetCurrentThreadId()) return call();
-    if constexpr (std::is_void_v<Result>) {
-        RunOnThreadOf(host, call);
-    } else {
-        Result result{};
-        RunOnThreadOf(host, [&] { result = call(); });
-        return result;
-    }
+    return CallOnThreadOf(host, std::forward<F>(call));
 }
 
 void ImageButtonBar::Subclass(HWND window) {
     const LONG_PTR own = static_cast<LONG_PTR>(router_->stub.Address());
-    Locked l(router_->lock);
+    std::lock_guard<std::mutex> l(router_->lock);
     auto& windows = router_->windows;
     // Once per window: attached again, the bar may lie under other subclassers (the tooltip
     // control's), and its own procedure must never become its previous one.
@@ -202,7 +170,7 @@ void ImageButtonBar::Subclass(HWND window) {
 
 void ImageButtonBar::Unsubclass(HWND window) {
     const LONG_PTR own = static_cast<LONG_PTR>(router_->stub.Address());
-    Locked l(router_->lock);
+    std::lock_guard<std::mutex> l(router_->lock);
     auto& windows = router_->windows;
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         if (it->window != window) continue;
@@ -218,18 +186,14 @@ void ImageButtonBar::Unsubclass(HWND window) {
     }
 }
 
-intptr_t ImageButtonBar::CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    return router_->PassOn(static_cast<HWND>(hwnd), msg, wparam, lparam);
+intptr_t ImageButtonBar::CallPrevious(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+    return router_->PassOn(hwnd, msg, wparam, lparam);
 }
 
 // ---------------------------------------------------------------- window procedure
 
-intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam) {
-    HWND w = static_cast<HWND>(hwnd);
-    if (msg == CallMessage() && wparam == reinterpret_cast<uintptr_t>(this)) {
-        (*reinterpret_cast<const std::function<void()>*>(lparam))();
-        return 1;
-    }
+intptr_t ImageButtonBar::WindowProc(HWND w, unsigned msg, uintptr_t wparam, intptr_t lparam) {
+    if (RunThreadCall(msg, wparam, lparam)) return 1;
     if (w != host_) {
         // A window the bar subclassed and is no longer attached to (or not yet).
         if (msg != WM_NCDESTROY) return CallPrevious(w, msg, wparam, lparam);
@@ -239,7 +203,7 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
     }
     switch (msg) {
         case WM_MOVE:
-            RepaintAll(nullptr);
+            RepaintAllHere(nullptr);
             break;
         case WM_NCDESTROY: {
             Release();
@@ -250,13 +214,13 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
             return result;
         }
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            if (needsRepaint_)
-                RepaintAll(dc);
-            else
-                BlitBackBuffer(dc);
-            EndPaint(w, &ps);
+            {
+                const PaintDc paint(w);
+                if (needsRepaint_)
+                    RepaintAllHere(paint.Dc());
+                else
+                    BlitBackBufferHere(paint.Dc());
+            }
             return DefWindowProcW(w, msg, wparam, lparam);
         }
         case WM_ERASEBKGND:
@@ -266,7 +230,7 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
             needsRepaint_ = 1;
             break;
         case WM_MOUSEMOVE: {
-            OnMouseMove(lparam);
+            OnMouseMoveHere(lparam);
             // Hover and leave are asked for once per visit; Wine may drop a leave request without
             // reporting the leave, so an armed request is checked and made again when it is gone.
             DWORD wanted = hovering_ ? 0 : TME_HOVER | TME_LEAVE;
@@ -289,7 +253,7 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
             fadeIn_ = {};
             hot_ = 0;
             if (lit_ > 0) {
-                if (fadeOut_.step < kFadeSteps) RedrawButton(fadeOut_.button, false);
+                if (fadeOut_.step < kFadeSteps) RedrawButtonHere(fadeOut_.button);
                 fadeOut_ = {lit_, 0};
                 lit_ = 0;
             }
@@ -299,12 +263,12 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
         case WM_LBUTTONDBLCLK:
         case WM_LBUTTONDOWN:
             fadeIn_ = {};
-            if (hot_ > 0) DrawButton(hot_, nullptr, false, false, true, 0);
+            if (hot_ > 0) DrawButtonHere(hot_, ButtonLook::Pressed());
             pressed_ = 1;
             break;
         case WM_LBUTTONUP:
             if (pressed_) {
-                OnClick(lparam);
+                OnClickHere(lparam);
                 pressed_ = 0;
             }
             break;
@@ -320,12 +284,11 @@ intptr_t ImageButtonBar::WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, 
 void ImageButtonBar::FadeStep(HWND w) {
     if (fadeIn_.button > 0 && fadeIn_.step < kFadeSteps) {
         ++fadeIn_.step;
-        DrawButton(fadeIn_.button, nullptr, false, true, false, fadeIn_.step * kFadeAlphaStep);
+        DrawButtonHere(fadeIn_.button, ButtonLook::Lit(fadeIn_.step * kFadeAlphaStep).WithSplit());
     }
     if (fadeOut_.button > 0 && fadeOut_.step < kFadeSteps) {
         ++fadeOut_.step;
-        DrawButton(fadeOut_.button, nullptr, false, false, false,
-                   kFadeSteps * kFadeAlphaStep - fadeOut_.step * kFadeAlphaStep);
+        DrawButtonHere(fadeOut_.button, ButtonLook::Lit(kFadeSteps * kFadeAlphaStep - fadeOut_.step * kFadeAlphaStep));
     }
     if (fadeOut_.step >= kFadeSteps && !hovering_) {
         fadeIn_ = {};
@@ -345,12 +308,14 @@ void ImageButtonBar::SetDropDownHandler(uintptr_t handler) {
 }
 
 void ImageButtonBar::Refresh() {
-    OnHostThread([&] {
-        const HWND host = host_;
-        if (!host) return;
-        needsRepaint_ = 1;
-        InvalidateRect(host, nullptr, FALSE);
-    });
+    OnHostThread([&] { RefreshHere(); });
+}
+
+void ImageButtonBar::RefreshHere() {
+    const HWND host = host_;
+    if (!host) return;
+    needsRepaint_ = 1;
+    InvalidateRect(host, nullptr, FALSE);
 }
 
 void ImageButtonBar::Attach(HWND host, int defaultWidth, int defaultHeight, const BarAttachOptions& options) {
@@ -447,7 +412,7 @@ void ImageButtonBar::AddButtonHere(const std::vector<uint8_t>& image, const std:
         buttons_.back().dropDownWidth = dropDownWidth_;
     }
     if (!tooltip.empty()) {
-        const RECT g = GetButtonRect(n);
+        const RECT g = ButtonRectHere(n);
         toolTips_.AddTool({g.left, g.top, g.right, g.bottom}, tooltip, n);
     }
 }
@@ -482,35 +447,39 @@ void ImageButtonBar::AddSeparator(int index) {
 }
 
 int ImageButtonBar::RemoveButton(int index) {
-    return OnHostThread([&] {
-        const int count = ButtonCount();
-        if (index < 1 || index > count) return 0;
-        if (index == hot_) hot_ = lit_ = 0;
-        if (index == selectedIndex_) selectedIndex_ = 0;
-        // The last tool goes; Relayout gives the others the rectangles and texts of the buttons
-        // now carrying their numbers.
-        toolTips_.DeleteTool(count);
-        buttons_.erase(buttons_.begin() + (index - 1));
-        rects_.erase(rects_.begin() + (index - 1));
-        const int left = count - 1;
-        separators_.erase(
-            std::remove_if(separators_.begin(), separators_.end(), [left](int k) { return k >= left; }),
-            separators_.end());
-        Relayout();
-        Refresh();
-        return 1;
-    });
+    return OnHostThread([&] { return RemoveButtonHere(index); });
+}
+
+int ImageButtonBar::RemoveButtonHere(int index) {
+    const int count = ButtonCount();
+    if (index < 1 || index > count) return 0;
+    if (index == hot_) hot_ = lit_ = 0;
+    if (index == selectedIndex_) selectedIndex_ = 0;
+    // The last tool goes; Relayout gives the others the rectangles and texts of the buttons
+    // now carrying their numbers.
+    toolTips_.DeleteTool(count);
+    buttons_.erase(buttons_.begin() + (index - 1));
+    rects_.erase(rects_.begin() + (index - 1));
+    const int left = count - 1;
+    separators_.erase(
+        std::remove_if(separators_.begin(), separators_.end(), [left](int k) { return k >= left; }),
+        separators_.end());
+    RelayoutHere();
+    RefreshHere();
+    return 1;
 }
 
 void ImageButtonBar::Relayout() {
-    OnHostThread([&] {
-        for (int n = 1; n <= ButtonCount(); ++n) {
-            PositionOf(n, rects_[static_cast<size_t>(n - 1)]);
-            const RECT g = GetButtonRect(n);
-            toolTips_.SetToolRect(n, {g.left, g.top, g.right, g.bottom});
-            toolTips_.SetToolText(n, buttons_[static_cast<size_t>(n - 1)].tooltip);
-        }
-    });
+    OnHostThread([&] { RelayoutHere(); });
+}
+
+void ImageButtonBar::RelayoutHere() {
+    for (int n = 1; n <= ButtonCount(); ++n) {
+        PositionOf(n, rects_[static_cast<size_t>(n - 1)]);
+        const RECT g = ButtonRectHere(n);
+        toolTips_.SetToolRect(n, {g.left, g.top, g.right, g.bottom});
+        toolTips_.SetToolText(n, buttons_[static_cast<size_t>(n - 1)].tooltip);
+    }
 }
 
 void ImageButtonBar::SetCaptionFont(int outlined, const std::string& fontName, int size, uint32_t textColour,
@@ -641,9 +610,7 @@ MemorySurface MakeLayer(int width, int height, const std::function<void(GdipGrap
         draw(g);
         g.Flush();
     }
-    HDC screen = GetDC(nullptr);
-    MemorySurface layer = MemorySurface::Dib(screen, width, height);
-    ReleaseDC(nullptr, screen);
+    MemorySurface layer = MemorySurface::Dib(WindowDc(nullptr).Dc(), width, height);
     if (!layer) return {};
     struct {
         UINT width, height;
@@ -691,49 +658,49 @@ const MemorySurface* ImageButtonBar::ContentLayer(ImageButton& b, int w, int h) 
     return b.content ? &b.content : nullptr;
 }
 
-void ImageButtonBar::DrawButton(int index, GdipGraphics* g, bool intoExisting, bool showSplit, bool pressed,
-                                int alpha, HDC dc) {
-    OnHostThread([&] {
-        if (index <= 0 || index > ButtonCount()) return;
-        const HWND host = host_;
-        ImageButton& b = buttons_[static_cast<size_t>(index - 1)];
-        const ButtonRect& br = rects_[static_cast<size_t>(index - 1)];
-        const int x = static_cast<int>(br.x), y = static_cast<int>(br.y);
-        const int w = static_cast<int>(br.width), h = static_cast<int>(br.height);
-        const ChromeKey chrome = ChromeOf(b, br, showSplit, pressed, alpha);
-        const bool composed = g_drawing == BarDrawing::kComposedLayers;
+void ImageButtonBar::DrawButton(int index, const ButtonLook& look, GdipGraphics* into, HDC dc) {
+    OnHostThread([&] { DrawButtonHere(index, look, into, dc); });
+}
 
+void ImageButtonBar::DrawButtonHere(int index, const ButtonLook& look, GdipGraphics* into, HDC dc) {
+    if (index <= 0 || index > ButtonCount()) return;
+    const HWND host = host_;
+    ImageButton& b = buttons_[static_cast<size_t>(index - 1)];
+    const ButtonRect& br = rects_[static_cast<size_t>(index - 1)];
+    const int x = static_cast<int>(br.x), y = static_cast<int>(br.y);
+    const int w = static_cast<int>(br.width), h = static_cast<int>(br.height);
+    const ChromeKey chrome = ChromeOf(b, br, look.showSplit, look.pressed, look.alpha);
+    const bool composed = g_drawing == BarDrawing::kComposedLayers;
+    GdipGraphics* const g = into;
+    const bool intoExisting = into != nullptr;
+
+    if (!intoExisting) {
+        if (!host || !backBuffer_ || !under_) return;  // nothing painted yet: the next paint draws it
+        BitBlt(backBuffer_.Dc(), x, y, w, h, under_.Dc(), x, y, SRCCOPY);
+    }
+    if (composed) {
+        // The button's two layers over what lies under it in the back buffer: the same
+        // pixels as the drawing below, made once per look and per button.
+        if (intoExisting) g->Flush();
+        if (const MemorySurface* layer = ChromeLayer(chrome)) Blend(backBuffer_.Dc(), x, y, *layer);
+        if (const MemorySurface* layer = ContentLayer(b, w, h)) Blend(backBuffer_.Dc(), x, y, *layer);
+    } else {
+        GdipGraphics own;
+        GdipGraphics* target = g;
         if (!intoExisting) {
-            if (!host || !backBuffer_ || !under_) return;  // nothing painted yet: the next paint draws it
-            BitBlt(backBuffer_.Dc(), x, y, w, h, under_.Dc(), x, y, SRCCOPY);
-        } else if (!g) {
-            return;
+            if (!own.CreateFromHDC(backBuffer_.Dc())) return;
+            own.SetClipRectI(x, y, w, h);
+            target = &own;
         }
-        if (composed) {
-            // The button's two layers over what lies under it in the back buffer: the same
-            // pixels as the drawing below, made once per look and per button.
-            if (intoExisting) g->Flush();
-            if (const MemorySurface* layer = ChromeLayer(chrome)) Blend(backBuffer_.Dc(), x, y, *layer);
-            if (const MemorySurface* layer = ContentLayer(b, w, h)) Blend(backBuffer_.Dc(), x, y, *layer);
-        } else {
-            GdipGraphics own;
-            GdipGraphics* target = g;
-            if (!intoExisting) {
-                if (!own.CreateFromHDC(backBuffer_.Dc())) return;
-                own.SetClipRectI(x, y, w, h);
-                target = &own;
-            }
-            DrawChrome(*target, static_cast<float>(x), static_cast<float>(y), chrome);
-            DrawContent(*target, b, x, y, w, h);
-            if (!intoExisting) own.DeleteGraphics();
-        }
-        if (!intoExisting) {
-            HDC out = dc ? dc : GetDC(host);
-            BitBlt(out, x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
-            if (!dc) ReleaseDC(host, out);
-            if (DrawTrace trace = g_drawTrace) trace(this, index, pressed, showSplit, alpha);
-        }
-    });
+        DrawChrome(*target, static_cast<float>(x), static_cast<float>(y), chrome);
+        DrawContent(*target, b, x, y, w, h);
+        if (!intoExisting) own.DeleteGraphics();
+    }
+    if (!intoExisting) {
+        const DcOrOwn out(dc, host);
+        BitBlt(out.Dc(), x, y, w, h, backBuffer_.Dc(), x, y, SRCCOPY);
+        if (DrawTrace trace = g_drawTrace) trace(this, index, look.pressed, look.showSplit, look.alpha);
+    }
 }
 
 void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h, int d) {
@@ -787,66 +754,72 @@ void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, 
 }
 
 void ImageButtonBar::DrawSeparators(GdipGraphics& g) {
-    OnHostThread([&] {
-        GdipPen dark, light;
-        dark.CreatePen1(Black(60), 1);
-        light.CreatePen1(White(150), 1);
-        const float low = 4;
-        for (int k : separators_) {
-            if (k < 1 || k > ButtonCount()) continue;
-            const ButtonRect& r = rects_[static_cast<size_t>(k - 1)];
-            if (orientation_ == 1) {
-                const float at = std::floor(r.y + r.height + 2);
-                const float high = static_cast<float>(defaultWidth_) - 4;
-                g.DrawLine(dark, low, at, high, at);
-                g.DrawLine(light, low, at + 1, high, at + 1);
-            } else {
-                const float at = std::floor(r.x + r.width + 2);
-                const float high = static_cast<float>(defaultHeight_) - 4;
-                g.DrawLine(dark, at, low, at, high);
-                g.DrawLine(light, at + 1, low, at + 1, high);
-            }
+    OnHostThread([&] { DrawSeparatorsHere(g); });
+}
+
+void ImageButtonBar::DrawSeparatorsHere(GdipGraphics& g) {
+    GdipPen dark, light;
+    dark.CreatePen1(Black(60), 1);
+    light.CreatePen1(White(150), 1);
+    const float low = 4;
+    for (int k : separators_) {
+        if (k < 1 || k > ButtonCount()) continue;
+        const ButtonRect& r = rects_[static_cast<size_t>(k - 1)];
+        if (orientation_ == 1) {
+            const float at = std::floor(r.y + r.height + 2);
+            const float high = static_cast<float>(defaultWidth_) - 4;
+            g.DrawLine(dark, low, at, high, at);
+            g.DrawLine(light, low, at + 1, high, at + 1);
+        } else {
+            const float at = std::floor(r.x + r.width + 2);
+            const float high = static_cast<float>(defaultHeight_) - 4;
+            g.DrawLine(dark, at, low, at, high);
+            g.DrawLine(light, at + 1, low, at + 1, high);
         }
-    });
+    }
 }
 
 int ImageButtonBar::HitTest(intptr_t point) {
-    return OnHostThread([&] {
-        const double x = static_cast<int16_t>(point & 0xFFFF),
-                     y = static_cast<int16_t>((point >> 16) & 0xFFFF);
-        constexpr double e = 1e-7;
-        for (int i = 0; i < ButtonCount(); ++i) {
-            const ButtonRect& r = rects_[static_cast<size_t>(i)];
-            if (x - r.x > e && x - (r.x + r.width) < -e && y - r.y >= -e && y - (r.y + r.height) <= e)
-                return i + 1;
-        }
-        return 0;
-    });
+    return OnHostThread([&] { return HitTestHere(point); });
+}
+
+int ImageButtonBar::HitTestHere(intptr_t point) const {
+    const double x = static_cast<int16_t>(point & 0xFFFF),
+                 y = static_cast<int16_t>((point >> 16) & 0xFFFF);
+    constexpr double e = 1e-7;
+    for (int i = 0; i < ButtonCount(); ++i) {
+        const ButtonRect& r = rects_[static_cast<size_t>(i)];
+        if (x - r.x > e && x - (r.x + r.width) < -e && y - r.y >= -e && y - (r.y + r.height) <= e)
+            return i + 1;
+    }
+    return 0;
 }
 
 void ImageButtonBar::HandOverToFadeOut() {
     // The button still fading out is cut short: drawn at rest at once.
-    if (fadeOut_.step < kFadeSteps) RedrawButton(fadeOut_.button, false);
+    if (fadeOut_.step < kFadeSteps) RedrawButtonHere(fadeOut_.button);
     fadeOut_ = {lit_, 0};
 }
 
 void ImageButtonBar::OnMouseMove(intptr_t point) {
-    OnHostThread([&] {
-        hot_ = HitTest(point);
-        if (hot_ > 0) {
-            if (hot_ == lit_) return;
-            if (lit_ > 0) {
-                fadeIn_ = {};
-                HandOverToFadeOut();
-            }
-            lit_ = hot_;
-            fadeIn_ = {hot_, 0};
-        } else if (lit_ > 0) {
+    OnHostThread([&] { OnMouseMoveHere(point); });
+}
+
+void ImageButtonBar::OnMouseMoveHere(intptr_t point) {
+    hot_ = HitTestHere(point);
+    if (hot_ > 0) {
+        if (hot_ == lit_) return;
+        if (lit_ > 0) {
             fadeIn_ = {};
             HandOverToFadeOut();
-            lit_ = 0;
         }
-    });
+        lit_ = hot_;
+        fadeIn_ = {hot_, 0};
+    } else if (lit_ > 0) {
+        fadeIn_ = {};
+        HandOverToFadeOut();
+        lit_ = 0;
+    }
 }
 
 void ImageButtonBar::Invoke(uintptr_t handler, int index) {
@@ -854,71 +827,77 @@ void ImageButtonBar::Invoke(uintptr_t handler, int index) {
 }
 
 void ImageButtonBar::OnClick(intptr_t point) {
-    OnHostThread([&] {
-        const int b = HitTest(point);
-        const int count = ButtonCount();
-        int s = 0;
-        if (b >= 1 && b <= count && buttons_[static_cast<size_t>(b - 1)].hasDropDown) {
-            const double x = static_cast<int16_t>(point & 0xFFFF),
-                         y = static_cast<int16_t>((point >> 16) & 0xFFFF);
-            constexpr double e = 1e-7;
-            for (int i = 0; i < count && !s; ++i) {
-                const ImageButton& k = buttons_[static_cast<size_t>(i)];
-                const ButtonRect& r = rects_[static_cast<size_t>(i)];
-                if (k.dropDownWidth <= 0) continue;
-                if (x - (r.x + k.dropDownX) > e && x - (r.x + r.width) < -e && y - r.y > e &&
-                    y - (r.y + r.height) <= e)
-                    s = i + 1;
-            }
+    OnHostThread([&] { OnClickHere(point); });
+}
+
+void ImageButtonBar::OnClickHere(intptr_t point) {
+    const int b = HitTestHere(point);
+    const int count = ButtonCount();
+    int s = 0;
+    if (b >= 1 && b <= count && buttons_[static_cast<size_t>(b - 1)].hasDropDown) {
+        const double x = static_cast<int16_t>(point & 0xFFFF),
+                     y = static_cast<int16_t>((point >> 16) & 0xFFFF);
+        constexpr double e = 1e-7;
+        for (int i = 0; i < count && !s; ++i) {
+            const ImageButton& k = buttons_[static_cast<size_t>(i)];
+            const ButtonRect& r = rects_[static_cast<size_t>(i)];
+            if (k.dropDownWidth <= 0) continue;
+            if (x - (r.x + k.dropDownX) > e && x - (r.x + r.width) < -e && y - r.y > e &&
+                y - (r.y + r.height) <= e)
+                s = i + 1;
         }
-        if (b < 1 || b > count) return;
-        ImageButton& button = buttons_[static_cast<size_t>(b - 1)];
-        bool wasSelected = false;
-        if (tabMode_) {
-            wasSelected = button.selected == 1;
-            selectedIndex_ = b;
-            if (s == 0) {
-                for (ImageButton& other : buttons_) other.selected = 0;
-                button.selected = 1;
-            }
-            if (activeTab_ >= 1 && activeTab_ <= count && activeTab_ != b && s == 0) {
-                RedrawButton(activeTab_, false);
-                if (HWND page = buttons_[static_cast<size_t>(activeTab_ - 1)].pageWindow)
-                    ShowWindow(page, SW_HIDE);
-            }
-        } else if (button.toggle && s == 0) {
-            button.selected = button.selected == 1 ? 0 : 1;
-        }
+    }
+    if (b < 1 || b > count) return;
+    ImageButton& button = buttons_[static_cast<size_t>(b - 1)];
+    bool wasSelected = false;
+    if (tabMode_) {
+        wasSelected = button.selected == 1;
+        selectedIndex_ = b;
         if (s == 0) {
-            lit_ = b;
-            if (tabMode_ || (button.toggle && button.selected == 1))
-                RedrawButton(b, true);
-            else
-                fadeIn_ = {b, 0};
-            if (tabMode_ && b != activeTab_ && button.pageWindow)
-                ShowWindow(button.pageWindow, SW_SHOWNOACTIVATE);
-            if (!tabMode_ || (b != activeTab_ && !wasSelected)) Invoke(clickHandler_, b);
-        } else {
-            Invoke(dropDownHandler_, s);
+            for (ImageButton& other : buttons_) other.selected = 0;
+            button.selected = 1;
         }
-        activeTab_ = b;
-    });
+        if (activeTab_ >= 1 && activeTab_ <= count && activeTab_ != b && s == 0) {
+            RedrawButtonHere(activeTab_);
+            if (HWND page = buttons_[static_cast<size_t>(activeTab_ - 1)].pageWindow)
+                ShowWindow(page, SW_HIDE);
+        }
+    } else if (button.toggle && s == 0) {
+        button.selected = button.selected == 1 ? 0 : 1;
+    }
+    if (s == 0) {
+        lit_ = b;
+        if (tabMode_ || (button.toggle && button.selected == 1))
+            RedrawButtonHere(b, true);
+        else
+            fadeIn_ = {b, 0};
+        if (tabMode_ && b != activeTab_ && button.pageWindow)
+            ShowWindow(button.pageWindow, SW_SHOWNOACTIVATE);
+        if (!tabMode_ || (b != activeTab_ && !wasSelected)) Invoke(clickHandler_, b);
+    } else {
+        Invoke(dropDownHandler_, s);
+    }
+    activeTab_ = b;
 }
 
 void ImageButtonBar::RedrawButton(int index, bool showSplit) {
-    DrawButton(index, nullptr, false, showSplit, false, 0);
+    OnHostThread([&] { RedrawButtonHere(index, showSplit); });
+}
+
+void ImageButtonBar::RedrawButtonHere(int index, bool showSplit) {
+    DrawButtonHere(index, ButtonLook::AtRest().WithSplit(showSplit));
 }
 
 void ImageButtonBar::BlitBackBuffer(HDC dc) {
-    OnHostThread([&] {
-        const HWND host = host_;
-        if (!host || !backBuffer_) return;
-        RECT rc{};
-        GetClientRect(host, &rc);
-        HDC target = dc ? dc : GetDC(host);
-        BitBlt(target, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
-        if (!dc) ReleaseDC(host, target);
-    });
+    OnHostThread([&] { BlitBackBufferHere(dc); });
+}
+
+void ImageButtonBar::BlitBackBufferHere(HDC dc) {
+    const HWND host = host_;
+    if (!host || !backBuffer_) return;
+    RECT rc{};
+    GetClientRect(host, &rc);
+    BitBlt(DcOrOwn(dc, host).Dc(), 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
 }
 
 int ImageButtonBar::SetSelected(int index, int value) {
@@ -934,65 +913,64 @@ int ImageButtonBar::SetSelectedHere(int i, int v) {
         for (ImageButton& other : buttons_) other.selected = 0;
         b.selected = v ? 1 : 0;
         if (i != activeTab_ && v) {
-            RedrawButton(activeTab_, false);
+            RedrawButtonHere(activeTab_);
             activeTab_ = i;
         }
-        RedrawButton(i, false);
+        RedrawButtonHere(i);
         if (v) Invoke(clickHandler_, i);
     } else {
         b.selected = v ? 1 : 0;
-        RedrawButton(i, false);
+        RedrawButtonHere(i);
     }
     return 1;
 }
 
 int ImageButtonBar::IsSelected(int index) {
-    return OnHostThread([&] {
-        return index >= 1 && index <= ButtonCount() && buttons_[static_cast<size_t>(index - 1)].selected == 1
-                   ? 1
-                   : 0;
-    });
+    return OnHostThread([&] { return IsSelectedHere(index); });
+}
+
+int ImageButtonBar::IsSelectedHere(int index) const {
+    return index >= 1 && index <= ButtonCount() && buttons_[static_cast<size_t>(index - 1)].selected == 1
+               ? 1
+               : 0;
 }
 
 void ImageButtonBar::RepaintAll(HDC dc) {
-    OnHostThread([&] {
-        const HWND host = host_;
-        if (!host) return;
-        RECT rc{};
-        GetClientRect(host, &rc);
-        // What lies under the buttons, kept for the single-button draws until the next full
-        // rebuild: the skin pixels under the host (the system's button face for a host in no
-        // skinned window), or the bar's own background colour.
-        under_.Reset();
-        under_ = OwnedChildBackground(host, rc);
-        HDC screen = GetDC(nullptr);
+    OnHostThread([&] { RepaintAllHere(dc); });
+}
+
+void ImageButtonBar::RepaintAllHere(HDC dc) {
+    const HWND host = host_;
+    if (!host) return;
+    RECT rc{};
+    GetClientRect(host, &rc);
+    // What lies under the buttons, kept for the single-button draws until the next full
+    // rebuild: the skin pixels under the host (the system's button face for a host in no
+    // skinned window), or the bar's own background colour.
+    under_.Reset();
+    under_ = OwnedChildBackground(host, rc);
+    {
+        const WindowDc screen(nullptr);
         if (!under_ && rc.right > 0 && rc.bottom > 0) {
-            under_ = MemorySurface::Dib(screen, rc.right, rc.bottom);
+            under_ = MemorySurface::Dib(screen.Dc(), rc.right, rc.bottom);
             if (under_) FillRect(under_.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
         }
-        if (under_ && backgroundColour_) {
-            HBRUSH fill = CreateSolidBrush(backgroundColour_ & 0xFFFFFF);
-            FillRect(under_.Dc(), &rc, fill);
-            DeleteObject(fill);
-        }
+        if (under_ && backgroundColour_) FillWithColour(under_.Dc(), rc, backgroundColour_ & 0xFFFFFF);
         backBuffer_.Reset();
-        if (under_) backBuffer_ = MemorySurface::Dib(screen, rc.right, rc.bottom);
-        ReleaseDC(nullptr, screen);
-        if (!backBuffer_) return;
-        BitBlt(backBuffer_.Dc(), 0, 0, rc.right, rc.bottom, under_.Dc(), 0, 0, SRCCOPY);
-        {
-            GdipGraphics g;
-            if (g.CreateFromHDC(backBuffer_.Dc())) {
-                DrawSeparators(g);
-                for (int i = 1; i <= ButtonCount(); ++i) DrawButton(i, &g, true, false, false, 0);
-                g.DeleteGraphics();
-            }
+        if (under_) backBuffer_ = MemorySurface::Dib(screen.Dc(), rc.right, rc.bottom);
+    }
+    if (!backBuffer_) return;
+    BitBlt(backBuffer_.Dc(), 0, 0, rc.right, rc.bottom, under_.Dc(), 0, 0, SRCCOPY);
+    {
+        GdipGraphics g;
+        if (g.CreateFromHDC(backBuffer_.Dc())) {
+            DrawSeparatorsHere(g);
+            for (int i = 1; i <= ButtonCount(); ++i) DrawButtonHere(i, ButtonLook::AtRest(), &g);
+            g.DeleteGraphics();
         }
-        HDC target = dc ? dc : GetDC(host);
-        BitBlt(target, 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
-        if (!dc) ReleaseDC(host, target);
-        needsRepaint_ = 0;
-    });
+    }
+    BitBlt(DcOrOwn(dc, host).Dc(), 0, 0, rc.right, rc.bottom, backBuffer_.Dc(), 0, 0, SRCCOPY);
+    needsRepaint_ = 0;
 }
 
 void ImageButtonBar::PlacePageWindows() {
@@ -1018,12 +996,14 @@ void ImageButtonBar::PlacePageWindowsHere() {
 }
 
 RECT ImageButtonBar::GetButtonRect(int index) {
-    return OnHostThread([&] {
-        if (index < 1 || index > ButtonCount()) return RECT{0, 0, 0, 0};
-        const ButtonRect& r = rects_[static_cast<size_t>(index - 1)];
-        const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
-        return RECT{x, y, x + static_cast<int>(r.width), y + static_cast<int>(r.height)};
-    });
+    return OnHostThread([&] { return ButtonRectHere(index); });
+}
+
+RECT ImageButtonBar::ButtonRectHere(int index) const {
+    if (index < 1 || index > ButtonCount()) return RECT{0, 0, 0, 0};
+    const ButtonRect& r = rects_[static_cast<size_t>(index - 1)];
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
+    return RECT{x, y, x + static_cast<int>(r.width), y + static_cast<int>(r.height)};
 }
 
 void ImageButtonBar::Reset() {

@@ -2,11 +2,12 @@
 // buttons with tooltips, a hover highlight that fades in and out, a pressed look, toggle
 // buttons, a tab mode with page windows, split drop-down areas and separator lines.
 //
-// Threads: the bar's state belongs to the thread that owns the host window. An operation called
-// on any other thread (the program fills its bars from a worker) is carried out on the host's
-// thread: the calling thread sends the host a message that runs it there and waits for it. So a
-// paint, a hit test or a fade step, which all run on the host's thread, never meet a list half
-// changed, and the tooltip window is made by the host's thread and lives as long as it does.
+// Threads: the bar's state belongs to the thread that owns the host window. A public operation
+// called on any other thread (the program fills its bars from a worker) is carried out on the
+// host's thread (win/WindowThread.h) and waited for. So a paint, a hit test or a fade step, which
+// all run on the host's thread, never meet a list half changed, and the tooltip window is made by
+// the host's thread and lives as long as it does. Only the public operations cross threads: the
+// window procedure and the bodies ("...Here") call one another directly.
 #pragma once
 #include <windows.h>
 
@@ -81,6 +82,29 @@ struct BarAttachOptions {
     int orientation = 0;  // 0 row, 1 column
 };
 
+// How DrawButton draws a button.
+struct ButtonLook {
+    int alpha = 0;           // the hover highlight's, 0..255
+    bool showSplit = false;  // the line before a drop-down area
+    bool pressed = false;
+
+    static ButtonLook AtRest() { return {}; }
+    static ButtonLook Lit(int alpha) {
+        ButtonLook look;
+        look.alpha = alpha;
+        return look;
+    }
+    static ButtonLook Pressed() {
+        ButtonLook look;
+        look.pressed = true;
+        return look;
+    }
+    ButtonLook& WithSplit(bool shown = true) {
+        showSplit = shown;
+        return *this;
+    }
+};
+
 // AddButton's optional arguments.
 struct ButtonOptions {
     int hasDropDown = 0;
@@ -100,11 +124,12 @@ class ImageButtonBar {
     ImageButtonBar& operator=(const ImageButtonBar&) = delete;
 
     // ---- operations, in the order of the class's table
-    virtual intptr_t WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+    virtual intptr_t WindowProc(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
     // Handlers are routines (standard calling convention) taking one integer: the button index.
     void SetClickHandler(uintptr_t handler);
     void SetDropDownHandler(uintptr_t handler);
-    // Needs repaint := 1 and the whole host invalidated without erasing; nothing while unattached.
+    // Marks the bar for a full repaint and invalidates the whole host without erasing; nothing
+    // while unattached.
     void Refresh();
     // Starts with Reset, makes the tooltip window, subclasses the host (once, however often it
     // is attached).
@@ -117,12 +142,11 @@ class ImageButtonBar {
     void Relayout();
     void SetCaptionFont(int outlined, const std::string& fontName = "宋体", int size = 13,
                         uint32_t textColour = 0, uint32_t haloColour = 0xFFFFFF);
-    // Draws button index with the highlight alpha (0..255). Into-existing: into the back buffer
-    // whose graphics g is (composed layers are blended into the back buffer itself once g is
-    // flushed). Otherwise over what lies under it, restored in the back buffer from the last
-    // full repaint, and then copied to the host through dc (the host's own when null).
-    void DrawButton(int index, GdipGraphics* g, bool intoExisting, bool showSplit, bool pressed, int alpha,
-                    HDC dc = nullptr);
+    // Draws button index as look says. With into: into the back buffer whose graphics into is
+    // (composed layers are blended into the back buffer itself once into is flushed). Without:
+    // over what lies under it, restored in the back buffer from the last full repaint, and then
+    // copied to the host through dc (the host's own when null).
+    void DrawButton(int index, const ButtonLook& look, GdipGraphics* into = nullptr, HDC dc = nullptr);
     void DrawSeparators(GdipGraphics& g);
     // Packed point (low 16 bits x, high 16 bits y, signed): the button index or 0. A button's
     // left and right edges are outside it, its top and bottom edges inside.
@@ -174,19 +198,16 @@ class ImageButtonBar {
     // there before it, so the callback is left to pass that window's messages on.
     struct Router;
     // What the callback's code calls: the bar's WindowProcEntry while the bar lives.
-    static intptr_t __stdcall RouteEntry(Router* router, void* hwnd, unsigned msg, uintptr_t wp,
+    static intptr_t __stdcall RouteEntry(Router* router, HWND hwnd, unsigned msg, uintptr_t wp,
                                          intptr_t lp) noexcept;
     // No exception leaves it for the system's code: a message whose handling failed goes on to
     // the host's previous procedure.
-    static intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, void* hwnd, unsigned msg, uintptr_t wp,
+    static intptr_t __stdcall WindowProcEntry(ImageButtonBar* self, HWND hwnd, unsigned msg, uintptr_t wp,
                                               intptr_t lp) noexcept;
-    intptr_t CallPrevious(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+    intptr_t CallPrevious(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
 
-    // ---- threads
-    // Runs call on the thread that owns window (at once when that is this thread); false when
-    // the window could not take it (it is gone).
-    bool RunOnThreadOf(HWND window, const std::function<void()>& call);
-    // Runs call on the host's thread, or here while no host is attached.
+    // Runs call on the host's thread, or here while no host is attached: what every public
+    // operation does with its body, and nothing else does.
     template <class F>
     auto OnHostThread(F&& call) -> decltype(call());
 
@@ -196,11 +217,24 @@ class ImageButtonBar {
     void Unsubclass(HWND window);
 
     // ---- the operations' bodies, on the host's thread
+    void RefreshHere();
     void AttachHere(HWND host, int defaultWidth, int defaultHeight, const BarAttachOptions& o);
     void AddButtonHere(const std::vector<uint8_t>& image, const std::string& caption, int style,
                        const std::string& tooltip, const ButtonOptions& o);
+    int RemoveButtonHere(int index);
+    void RelayoutHere();
+    void DrawButtonHere(int index, const ButtonLook& look, GdipGraphics* into = nullptr, HDC dc = nullptr);
+    void DrawSeparatorsHere(GdipGraphics& g);
+    int HitTestHere(intptr_t point) const;
+    void OnMouseMoveHere(intptr_t point);
+    void OnClickHere(intptr_t point);
+    void RedrawButtonHere(int index, bool showSplit = false);
+    void BlitBackBufferHere(HDC dc);
     int SetSelectedHere(int index, int value);
+    int IsSelectedHere(int index) const;
+    void RepaintAllHere(HDC dc);
     void PlacePageWindowsHere();
+    RECT ButtonRectHere(int index) const;
     void ResetHere();
     void Release();  // timer and back buffer
     void DestroyToolTip();

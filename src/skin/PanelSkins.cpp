@@ -17,6 +17,7 @@
 #include "skin/TransparentChildren.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -151,11 +152,7 @@ void RenderPanel(int n, int p, HDC dc, bool present) {
     e->needsRender = 0;
     if (present) {
         // A device context handed in stays the caller's (it may come from BeginPaint).
-        HDC target = dc ? dc : GetDC(w);
-        if (target) {
-            ShowPanel(w, s, target);
-            if (!dc) ReleaseDC(w, target);
-        }
+        if (const DcOrOwn target(dc, w); target.Dc()) ShowPanel(w, s, target.Dc());
     }
     ReleaseChildBackground(s);
 }
@@ -224,7 +221,13 @@ void PaintGroupBoxFrame(int n, int p, HDC dc) {
 
 // ---------------------------------------------------------------- procedures
 
-LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT PanelMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(PanelMessage, CallOldProc, w, msg, wp, lp);
+}
+
+static LRESULT PanelMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const int n = ControlRecordNumber(w), p = ControlListNumber(w);
     PanelSkin* e = PanelEntry(n, p);
     if (!e || e->window != w) return CallOldProc(w, msg, wp, lp);
@@ -240,11 +243,11 @@ LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         }
         case WM_PAINT:
             if (Drawn(*e)) {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(w, &ps);
-                if (e->needsRender) RenderPanel(n, p, dc, true);
-                else PresentPanel(n, p, w, dc, false);
-                EndPaint(w, &ps);
+                {
+                    const PaintDc paint(w);
+                    if (e->needsRender) RenderPanel(n, p, paint.Dc(), true);
+                    else PresentPanel(n, p, w, paint.Dc(), false);
+                }
                 return DefWindowProcW(w, msg, wp, lp);
             }
             break;
@@ -321,7 +324,13 @@ bool PaintsIntoGivenDc(const std::string& cls) {
 
 }  // namespace
 
-LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ColourPanelMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    return GuardedMessage(ColourPanelMessage, CallColourPanelOld, w, msg, wp, lp);
+}
+
+static LRESULT ColourPanelMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     SkinnedWindow* r = Record(static_cast<int>(reinterpret_cast<intptr_t>(GetPropW(w, L"Kj_FuID"))));
     ColourPanelSkin* e =
         r ? ControlEntry(r->colourPanels, static_cast<int>(reinterpret_cast<intptr_t>(GetPropW(w, L"Kj_lbID"))))
@@ -335,8 +344,7 @@ LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             if (PaintsIntoGivenDc(cls)) {
                 // The control paints itself into its skin pixels; where it used its own back
                 // colour the veiled skin shows instead.
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(w, &ps);
+                const PaintDc paint(w);
                 const RECT c = ClientRectInWindow(w);
                 const int cw = c.right - c.left, ch = c.bottom - c.top;
                 HDC s = ChildBackground(w, c);
@@ -345,12 +353,11 @@ LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                     result = CallColourPanelOld(w, msg, reinterpret_cast<WPARAM>(s), 0);
                     if (HDC d = VeiledControlBackground(w)) {
                         TransparentBlt(d, c.left, c.top, cw, ch, s, 0, 0, cw, ch, key);
-                        BitBlt(dc, 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
+                        BitBlt(paint.Dc(), 0, 0, cw, ch, d, c.left, c.top, SRCCOPY);
                         ReleaseChildBackground(d);
                     }
                     ReleaseChildBackground(s);
                 }
-                EndPaint(w, &ps);
                 return result;
             }
             // Any other window paints itself on the screen; its pixels are then laid over the skin
@@ -362,10 +369,9 @@ LRESULT CALLBACK ColourPanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             HDC s = ChildBackground(w, RECT{u.left + c.left, u.top + c.top, u.right + c.left, u.bottom + c.top});
             const LRESULT result = CallColourPanelOld(w, msg, wp, lp);
             if (s) {
-                if (HDC dc = GetDC(w)) {
-                    TransparentBlt(s, 0, 0, uw, uh, dc, u.left, u.top, uw, uh, key);
-                    BitBlt(dc, u.left, u.top, uw, uh, s, 0, 0, SRCCOPY);
-                    ReleaseDC(w, dc);
+                if (const WindowDc own(w); own) {
+                    TransparentBlt(s, 0, 0, uw, uh, own.Dc(), u.left, u.top, uw, uh, key);
+                    BitBlt(own.Dc(), u.left, u.top, uw, uh, s, 0, 0, SRCCOPY);
                 }
                 ReleaseChildBackground(s);
                 InvalidateVisibleChildren(w);

@@ -19,6 +19,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -191,9 +192,7 @@ void PaintPlainButtonOver(HWND button, HDC dc, unsigned state, const RECT& item,
     MemorySurface surface = MemorySurface::Dib(dc, w, h);
     if (!surface) return;
     const RECT all{0, 0, w, h};
-    HBRUSH fill = CreateSolidBrush(background);
-    FillRect(surface.Dc(), &all, fill);
-    DeleteObject(fill);
+    FillWithColour(surface.Dc(), all, background);
     // The face's text and font as the installer would record them, read afresh: the caption of
     // such a button may change at any time and there is no record to keep it.
     PushButtonSkin e;

@@ -17,6 +17,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -442,9 +443,7 @@ const PanelSkin* HostVeil(HWND v, HWND host, bool& own) {
 MemorySurface OwnedChildBackground(HWND window, const RECT& q) {
     const int w = q.right - q.left, h = q.bottom - q.top;
     if (w <= 0 || h <= 0) return {};
-    HDC screen = GetDC(nullptr);
-    MemorySurface surface = MemorySurface::Dib(screen, w, h);
-    ReleaseDC(nullptr, screen);
+    MemorySurface surface = MemorySurface::Dib(WindowDc(nullptr).Dc(), w, h);
     HDC s = surface.Dc();
 
     const Source src = FindSource(window);

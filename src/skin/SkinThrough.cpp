@@ -10,6 +10,7 @@
 #include "skin/DecodedPicture.h"
 #include "skin/MemorySurface.h"
 #include "skin/SkinRoutines.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -30,9 +31,7 @@ void Paint(HWND w, Through& t, HDC target) {
     MemorySurface surface = OwnedChildBackground(w, rc);
     if (!surface) {
         // In no skinned window: the system's face colour, as a plain window would show.
-        HDC screen = GetDC(nullptr);
-        surface = MemorySurface::Dib(screen, rc.right, rc.bottom);
-        ReleaseDC(nullptr, screen);
+        surface = MemorySurface::Dib(WindowDc(nullptr).Dc(), rc.right, rc.bottom);
         if (!surface) return;
         FillRect(surface.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
     }
@@ -59,10 +58,8 @@ LRESULT CALLBACK ThroughProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
         switch (msg) {
             case WM_ERASEBKGND: return 1;
             case WM_PAINT: {
-                PAINTSTRUCT ps;
-                HDC dc = BeginPaint(w, &ps);
-                Paint(w, t, dc);
-                EndPaint(w, &ps);
+                const PaintDc paint(w);
+                Paint(w, t, paint.Dc());
                 return 0;
             }
             case WM_PRINTCLIENT:

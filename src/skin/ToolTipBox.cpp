@@ -10,11 +10,11 @@ namespace jc {
 namespace {
 // The tool record in its UTF-16 form: the GBK texts are converted with code page 936, so the
 // tips read right whatever the machine's ANSI code page is. The control copies the text.
-TTTOOLINFOW ToolInfo(void* owner, int number, const ToolRect& r, const wchar_t* text) {
+TTTOOLINFOW ToolInfo(HWND owner, int number, const ToolRect& r, const wchar_t* text) {
     TTTOOLINFOW ti{};
     ti.cbSize = TTTOOLINFOW_V1_SIZE;
     ti.uFlags = TTF_SUBCLASS;
-    ti.hwnd = static_cast<HWND>(owner);
+    ti.hwnd = owner;
     ti.uId = static_cast<UINT_PTR>(number);
     ti.rect = {r.left, r.top, r.right, r.bottom};
     ti.hinst = nullptr;
@@ -23,7 +23,7 @@ TTTOOLINFOW ToolInfo(void* owner, int number, const ToolRect& r, const wchar_t* 
 }
 }  // namespace
 
-void* ToolTipBox::Create(void* owner, bool balloon) {
+HWND ToolTipBox::Create(HWND owner, bool balloon) {
     DWORD style = TTS_ALWAYSTIP | (balloon ? TTS_BALLOON : 0);
     HWND w = CreateWindowExW(0, TOOLTIPS_CLASSW, L"", style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -35,38 +35,38 @@ void* ToolTipBox::Create(void* owner, bool balloon) {
 void ToolTipBox::AddTool(const ToolRect& rect, const std::string& text, int number) {
     const std::wstring wide = Wide(text);
     TTTOOLINFOW ti = ToolInfo(owner_, number, rect, wide.c_str());
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hwnd_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ToolTipBox::AddCallbackTool(const ToolRect& rect, int number) {
     TTTOOLINFOW ti = ToolInfo(owner_, number, rect, LPSTR_TEXTCALLBACKW);
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hwnd_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ToolTipBox::SetBackColour(uint32_t colour) {
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_SETTIPBKCOLOR, colour, 0);
+    SendMessageW(hwnd_, TTM_SETTIPBKCOLOR, colour, 0);
 }
 
 void ToolTipBox::SetTextColour(uint32_t colour) {
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_SETTIPTEXTCOLOR, colour, 0);
+    SendMessageW(hwnd_, TTM_SETTIPTEXTCOLOR, colour, 0);
 }
 
-void ToolTipBox::SetMaxWidth(int width) { SendMessageW(static_cast<HWND>(hwnd_), TTM_SETMAXTIPWIDTH, 0, width); }
+void ToolTipBox::SetMaxWidth(int width) { SendMessageW(hwnd_, TTM_SETMAXTIPWIDTH, 0, width); }
 
 void ToolTipBox::DeleteTool(int number) {
     TTTOOLINFOW ti = ToolInfo(owner_, number, {}, nullptr);
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hwnd_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ToolTipBox::SetToolRect(int number, const ToolRect& rect) {
     TTTOOLINFOW ti = ToolInfo(owner_, number, rect, nullptr);
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hwnd_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void ToolTipBox::SetToolText(int number, const std::string& text) {
     const std::wstring wide = Wide(text);
     TTTOOLINFOW ti = ToolInfo(owner_, number, {}, wide.c_str());
-    SendMessageW(static_cast<HWND>(hwnd_), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hwnd_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 }  // namespace jc

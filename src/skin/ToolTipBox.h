@@ -1,5 +1,7 @@
 // One tooltip control whose tools are rectangles of an owner window, keyed by number.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -19,7 +21,7 @@ public:
     ToolTipBox& operator=(const ToolTipBox&) = default;
 
     // A "ToolTips_class32" window (TTS_ALWAYSTIP, plus TTS_BALLOON when asked) for owner.
-    void* Create(void* owner, bool balloon = false);
+    HWND Create(HWND owner, bool balloon = false);
     // Texts are GBK.
     void AddTool(const ToolRect& rect, const std::string& text, int number);
     void AddCallbackTool(const ToolRect& rect, int number);
@@ -29,13 +31,13 @@ public:
     void DeleteTool(int number);
     void SetToolRect(int number, const ToolRect& rect);
     void SetToolText(int number, const std::string& text);
-    void* WindowHandle() const { return hwnd_; }
-    void* Handle() const { return hwnd_; }
-    void* Owner() const { return owner_; }
+    HWND WindowHandle() const { return hwnd_; }
+    HWND Handle() const { return hwnd_; }
+    HWND Owner() const { return owner_; }
 
 private:
-    void* hwnd_ = nullptr;
-    void* owner_ = nullptr;
+    HWND hwnd_ = nullptr;
+    HWND owner_ = nullptr;
 };
 
 }  // namespace jc

@@ -83,13 +83,12 @@ void ReleaseRecordSurfaces(SkinnedWindow& r) {
 
 // ---------------------------------------------------------------- object
 
-intptr_t __stdcall WindowSkin::WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp,
+intptr_t __stdcall WindowSkin::WindowProcEntry(WindowSkin* self, HWND w, unsigned msg, uintptr_t wp,
                                                intptr_t lp) noexcept {
     try {
-        return self->WindowProc(hwnd, msg, wp, lp);
+        return self->WindowProc(w, msg, wp, lp);
     } catch (...) {
         // The window's previous procedure is kept in "Hw_hProc" for as long as it is skinned.
-        HWND w = static_cast<HWND>(hwnd);
         if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(w, L"Hw_hProc")))
             return CallWindowProcW(previous, w, msg, wp, lp);
         return DefWindowProcW(w, msg, wp, lp);

@@ -51,7 +51,7 @@ public:
     WindowSkin& operator=(const WindowSkin&) = delete;
 
     // ---- object, records and options
-    virtual intptr_t WindowProc(void* hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
+    virtual intptr_t WindowProc(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
     // N = record number, button from 1.
     virtual intptr_t ClickCaptionButton(intptr_t n, intptr_t button);
     void Apply(HWND window, const ApplyOptions& options = {});
@@ -130,7 +130,7 @@ public:
 private:
     // What the callbacks' code calls. No exception leaves them for the system's code: a
     // message whose handling failed goes on to the window's previous procedure.
-    static intptr_t __stdcall WindowProcEntry(WindowSkin* self, void* hwnd, unsigned msg, uintptr_t wp,
+    static intptr_t __stdcall WindowProcEntry(WindowSkin* self, HWND hwnd, unsigned msg, uintptr_t wp,
                                               intptr_t lp) noexcept;
     static intptr_t __stdcall ClickEntry(WindowSkin* self, intptr_t n, intptr_t button) noexcept;
 

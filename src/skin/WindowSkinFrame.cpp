@@ -11,6 +11,7 @@
 #include "skin/TransparentChildren.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -45,8 +46,7 @@ intptr_t WindowSkin::CallPrevious(SkinnedWindow* r, HWND w, unsigned msg, uintpt
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) {
-    HWND w = static_cast<HWND>(hwnd);
+intptr_t WindowSkin::WindowProc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) {
     const int n = FindSkinnedWindow(w);
     SkinnedWindow* r = Record(n);
     if (!r) return CallPrevious(nullptr, w, msg, wp, lp);
@@ -60,10 +60,10 @@ intptr_t WindowSkin::WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t
             break;
         case WM_PAINT: {
             // The paint DC belongs to BeginPaint: it is presented on and given back by EndPaint.
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            OnPaint(n, dc);
-            EndPaint(w, &ps);
+            {
+                const PaintDc paint(w);
+                OnPaint(n, paint.Dc());
+            }
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_QUERYOPEN:

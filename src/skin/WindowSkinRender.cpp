@@ -17,6 +17,7 @@
 #include "skin/SkinRoutines.h"
 #include "skin/WindowSkin.h"
 #include "win/Gbk.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 
@@ -61,10 +62,7 @@ struct BackGraphics {
 
 // Copies a rectangle of the back buffer onto the window.
 void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
-    HWND win = r.window;
-    HDC dc = GetDC(win);
-    BitBlt(dc, x, y, w, h, r.backBuffer.Dc(), x, y, SRCCOPY);
-    ReleaseDC(win, dc);
+    BitBlt(WindowDc(r.window).Dc(), x, y, w, h, r.backBuffer.Dc(), x, y, SRCCOPY);
 }
 
 // The title is drawn on one line, where GDI+ would show a carriage return as an empty box: a
@@ -176,10 +174,8 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     }
 
     if (present) {
-        if (dc) ReleaseDC(w, dc);
-        HDC target = ClippedWindowDC(w);
-        BitBlt(target, 0, 0, W, H, back, 0, 0, SRCCOPY);
-        ReleaseDC(w, target);
+        if (dc) ReleaseDC(w, dc);  // a DC the caller took for this render
+        if (const WindowDc own(w); own) BitBlt(ClippedWindowDC(w, own.Dc()), 0, 0, W, H, back, 0, 0, SRCCOPY);
         r->needsRender = 0;
         RepaintSkinnedChildren(n);
     } else {
@@ -212,15 +208,15 @@ void WindowSkin::Present(int n, HDC dc) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     HWND w = r->window;
-    const bool own = dc == nullptr;
-    HDC target = ClippedWindowDC(w, dc);
+    // A paint DC is given back by EndPaint; only a DC taken here is released here.
+    const DcOrOwn target(dc, w);
+    if (!target.Dc()) return;
+    ClippedWindowDC(w, target.Dc());
     if (r->backBuffer) {
         RECT wr{};
         GetWindowRect(w, &wr);
-        BitBlt(target, 0, 0, wr.right - wr.left, wr.bottom - wr.top, r->backBuffer.Dc(), 0, 0, SRCCOPY);
+        BitBlt(target.Dc(), 0, 0, wr.right - wr.left, wr.bottom - wr.top, r->backBuffer.Dc(), 0, 0, SRCCOPY);
     }
-    // A paint DC is given back by EndPaint; only a DC taken here is released here.
-    if (own) ReleaseDC(w, target);
 }
 
 void WindowSkin::PaintBackground(GdipGraphics& g, int n) {

@@ -149,8 +149,8 @@ WebBytes 网页_访问(std::string& url, int 访问方式, std::string* extraHea
     return DecodeWebBody(body, decodingMode);
 }
 
-int OwnedMessageBox(const std::string& text, int style, const std::string& caption, void* owner) {
-    HWND ownerWindow = static_cast<HWND>(owner ? owner : FindOwnTopWindow(GetCurrentProcessId()));
+int OwnedMessageBox(const std::string& text, int style, const std::string& caption, HWND owner) {
+    HWND ownerWindow = owner ? owner : FindOwnTopWindow(GetCurrentProcessId());
     const std::string shownCaption = caption.empty() ? std::string("友情提醒") : caption;
     int answer = 0;
     Toolkit::RunOnUi([&] {
@@ -159,7 +159,7 @@ int OwnedMessageBox(const std::string& text, int style, const std::string& capti
     return answer - 1;
 }
 
-void* FindOwnTopWindow(unsigned long processId) {
+HWND FindOwnTopWindow(unsigned long processId) {
     std::vector<TopWindowRecord> records;
     EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&records));
     for (const TopWindowRecord& r : records)

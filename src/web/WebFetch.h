@@ -1,6 +1,8 @@
 // HTTP GET or POST over WinInet, returning the body bytes (optionally converted to GBK); the
 // message box that reports a bad call, with the program's own top-level window as its owner.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,11 +40,11 @@ WebBytes DecodeWebBody(const WebBytes& body, int decodingMode);
 // FindOwnTopWindow), shown through the seam. An empty caption gives "友情提醒". Returns the
 // button pressed counted from 0 (the Windows answer minus 1).
 int OwnedMessageBox(const std::string& text, int style, const std::string& caption = "友情提醒",
-                    void* owner = nullptr);
+                    HWND owner = nullptr);
 
 // One visible top-level window, as the owner-window lookup collects them.
 struct TopWindowRecord {
-    void* hwnd = nullptr;
+    HWND hwnd = nullptr;
     unsigned long processId = 0;
     unsigned long threadId = 0;
     std::string title;      // GBK, at most 255 bytes
@@ -52,6 +54,6 @@ struct TopWindowRecord {
 // The first visible top-level window, in the system's top-to-bottom order, that belongs to
 // the process; nullptr when there is none. Each call collects the visible top-level windows
 // into a list of its own, so lookups on several threads do not wait for one another.
-void* FindOwnTopWindow(unsigned long processId);
+HWND FindOwnTopWindow(unsigned long processId);
 
 }  // namespace jc

@@ -28,7 +28,7 @@ constexpr LRESULT kTitleLength = 17;
 template <class Base>
 class Failing : public Base {
 public:
-    intptr_t WindowProc(void* hwnd, unsigned msg, uintptr_t wp, intptr_t lp) override {
+    intptr_t WindowProc(HWND hwnd, unsigned msg, uintptr_t wp, intptr_t lp) override {
         if (msg == kFailingMessage) {
             ++failures;
             throw std::runtime_error("the handler failed");

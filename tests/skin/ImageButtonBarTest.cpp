@@ -727,9 +727,9 @@ TEST_F(ImageButtonBarTest, EveryWayOfDrawingGivesTheSamePixels) {
         Shot s;
         Paint(bar);
         s.rest = Grab(host_);
-        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, nullptr, false, true, false, 20 * (i + 3));
+        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, ButtonLook::Lit(20 * (i + 3)).WithSplit());
         s.lit = Grab(host_);
-        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, nullptr, false, false, true, 0);
+        for (int i = 1; i <= 4; ++i) bar.DrawButton(i, ButtonLook::Pressed());
         s.pressed = Grab(host_);
         return s;
     };

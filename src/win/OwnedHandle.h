@@ -1,4 +1,4 @@
-// A kernel handle (thread, event) owned by one object and closed with it.
+// A kernel handle (thread, event, file) owned by one object and closed with it.
 #pragma once
 #include <windows.h>
 
@@ -18,6 +18,9 @@ public:
     }
     OwnedHandle(const OwnedHandle&) = delete;
     OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+    // CreateFileW reports failure as INVALID_HANDLE_VALUE, not null: an owner of nothing then.
+    static OwnedHandle FromFile(HANDLE file) { return OwnedHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 
     HANDLE Get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }

@@ -44,7 +44,7 @@ TEST(FindOwnTopWindow, GivesTheTopmostVisibleWindowOfTheProcess) {
     EXPECT_EQ(FindOwnTopWindow(pid), first);
 
     // Another process id (none of ours) finds nothing of ours.
-    void* other = FindOwnTopWindow(pid + 0x10000);
+    HWND other = FindOwnTopWindow(pid + 0x10000);
     EXPECT_TRUE(other != first && other != second && other != hidden);
 
     DestroyWindow(first);
@@ -114,7 +114,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wp, LPARAM lp) {
     return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-int ShowDriven(WPARAM press, const std::string& text, int style, const std::string& caption, void* owner) {
+int ShowDriven(WPARAM press, const std::string& text, int style, const std::string& caption, HWND owner) {
     g_seen = SeenBox{};
     g_press = press;
     HHOOK hook = SetWindowsHookExW(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());

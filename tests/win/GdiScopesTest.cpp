@@ -66,6 +66,8 @@ TEST_F(GdiScopesTest, EveryScopeGivesBackWhatItTook) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The system keeps what a first use makes (the screen's DC cache) for the process's life.
+        c.round(window_);
         const unsigned before = GdiObjectCount();
         for (int i = 0; i < 200; ++i) c.round(window_);
         EXPECT_EQ(GdiObjectCount(), before);
@@ -106,11 +108,17 @@ TEST_F(GdiScopesTest, ASelectionIsUndoneWhenItsScopeEnds) {
     DeleteDC(memory);
 }
 
-// The paint scope ends the paint: the window is valid again, and its pixels are the ones
-// drawn on the paint DC.
-TEST_F(GdiScopesTest, APaintScopeValidatesTheWindowItPainted) {
-    InvalidateRect(window_, nullptr, TRUE);
-    UpdateWindow(window_);
+// The paint scope ends the paint: the window is valid again, its pixels are the ones drawn on
+// the paint DC, and many paints leave no DC behind.
+TEST_F(GdiScopesTest, APaintScopeEndsThePaintItBegan) {
+    auto paint = [this] {
+        InvalidateRect(window_, nullptr, TRUE);
+        UpdateWindow(window_);
+    };
+    paint();
+    const unsigned before = GdiObjectCount();
+    for (int i = 0; i < 200; ++i) paint();
+    EXPECT_EQ(GdiObjectCount(), before);
     RECT left{};
     EXPECT_FALSE(GetUpdateRect(window_, &left, FALSE));
     const WindowDc dc(window_);

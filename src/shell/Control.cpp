@@ -81,7 +81,10 @@ void AddItems(HWND combo, const std::vector<std::string>& items) {
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
 }
 
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+// Every control window is subclassed through the common controls' chain, which passes on what
+// the toolkit does not consume and lets a skin subclass the window above it.
+constexpr UINT_PTR kControlSubclass = 1;
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept;
 LRESULT CALLBACK SwatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
 // The place of a child window relative to its parent's client area.
@@ -424,8 +427,7 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
     c.hwnd_ = h;
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
     SetPropW(h, kControlProp, &c);
-    st.oldProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
+    SetWindowSubclass(h, ControlProc, kControlSubclass, 0);
     if (traits.Has(kStartsChecked) && s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);
     if (s.kind == ControlKind::ComboBox) {
         AddItems(h, s.items);
@@ -447,7 +449,6 @@ void ControlAccess::Release(Control& c) {
     }
     if (st.tcp) st.tcp->Close();
     st.timerRunning = false;
-    st.oldProc = nullptr;
     st.currentTab = 0;
     st.colour = 0;
     c.hwnd_ = nullptr;
@@ -503,7 +504,6 @@ bool ControlAccess::RouteChildMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* r
 }
 
 LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    WNDPROC old = c.state_->oldProc;
     LRESULT routed = 0;
     if (RouteChildMessage(msg, wp, lp, &routed)) return routed;
     const bool mouseTarget = TraitsOf(c.Kind()).Has(kTakesMouse);
@@ -525,22 +525,21 @@ LRESULT ControlAccess::ControlMessage(Control& c, HWND hwnd, UINT msg, WPARAM wp
             break;
         case WM_NCDESTROY:
             RemovePropW(hwnd, kControlProp);
-            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+            RemoveWindowSubclass(hwnd, ControlProc, kControlSubclass);
             break;
         default:
             break;
     }
     // A handler may have destroyed the window (and its form) already.
-    if (!old) return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg != WM_NCDESTROY && !IsWindow(hwnd)) return 0;
-    return CallWindowProcW(old, hwnd, msg, wp, lp);
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 namespace {
 
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
     Control* c = ControlOf(hwnd);
-    if (!c) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (!c) return DefSubclassProc(hwnd, msg, wp, lp);
     return ControlAccess::ControlMessage(*c, hwnd, msg, wp, lp);
 }
 

@@ -37,7 +37,6 @@ void Raise(const Fn& handler, A&&... args) {
 void RegisterControlClasses();
 
 struct Control::State {
-    WNDPROC oldProc = nullptr;
     UINT_PTR timerId = 0;
     bool timerRunning = false;
     std::unique_ptr<TcpClient> tcp;

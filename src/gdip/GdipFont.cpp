@@ -6,6 +6,7 @@
 
 #include "gdip/Gdip.h"
 #include "gdip/GdipFlat.h"
+#include "win/GdiScopes.h"
 
 namespace jc {
 using namespace gdipflat;
@@ -201,10 +202,8 @@ bool GdipFont::CreateDefaultGuiFont() {
         GdipLastStatus = GenericError;
         return false;
     }
-    HDC screen = ::GetDC(nullptr);
     GpFont* f = nullptr;
-    const GpStatus s = GdipCreateFontFromLogfontW(screen, &lf, &f);
-    ::ReleaseDC(nullptr, screen);
+    const GpStatus s = GdipCreateFontFromLogfontW(WindowDc(nullptr).Dc(), &lf, &f);
     SetHandle(s == Gdiplus::Ok ? f : nullptr);
     return Done(s);
 }

@@ -8,11 +8,10 @@ set(JC_LAYER_TABLE
   "gdip: win"
   "skin: gdip"
   "shell: win"
+  "settings: shell"          # the program's configuration: client.ini, the settings files, the registry
   "web: shell"
-  "service: web"
-  "player: shell skin"     # no code yet
-  "settings: shell"        # no code yet
-  "app: service player settings skin")
+  "service: web settings"
+  "app: service settings skin")
 
 # Include folders that are no layer of their own, and the layer whose library holds their code.
 set(JC_INCLUDE_HOME_assets base)  # the embedded pictures, generated at build time

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/CategoryBars.h"
+#include "app/NoticeWindow.h"
 #include "app/Program.h"
 #include "app/SettingsWindow.h"
 #include "shell/Form.h"
@@ -19,6 +20,8 @@ void AppSessionHooks::StoreAnnouncement(const Announcement& notice) {
     p.noticeTitle = notice.title;
     p.noticeLink = notice.link;
 }
+
+void AppSessionHooks::ShowAnnouncement(const Announcement& notice) { ShowNoticeWindow(notice); }
 
 void AppSessionHooks::MainWindowShown(Form& mainWindow) {
     // The skin takes over the frame: caption bar, border, background picture. Skinning

@@ -9,6 +9,8 @@ class AppSessionHooks : public SessionHooks {
 public:
     void StoreBroadcastOpenFlag(const std::string& flag) override;
     void StoreAnnouncement(const Announcement& notice) override;
+    // The announcement window, replacing one still open.
+    void ShowAnnouncement(const Announcement& notice) override;
     void MainWindowShown(Form& mainWindow) override;
     // The category bars' set-up stops (and one under way finishes its step) before the box.
     void ConnectionLost() override;

@@ -13,7 +13,7 @@
 #include "app/SettingsWindow.h"
 #include "assets/Embedded.h"
 #include "settings/Registry.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
 #include "shell/Toolkit.h"
@@ -35,7 +35,7 @@ struct BarButton {
     const char* tooltip;
 };
 
-Form* MainForm() { return FindForm(MainWindow::kFormName); }
+using M = MainWindow;
 
 // Set-ups of the bars run one at a time: each verdict starts one on a worker of its own, and
 // two running together would interleave their changes on the same bars. Once stopped (the
@@ -49,11 +49,11 @@ bool SetUpsStopped() { return g_setUpsStopped.load(); }
 // The loading cover goes over the panes, the player tab comes to the front and the player pane
 // loads the page; its document-complete report takes the cover away again.
 void PlayInPlayerPane(const char* path) {
-    Form* w = MainForm();
+    MainWindow* w = MainWindow::Find();
     if (!w) return;
-    (*w)["图片框7"].SetVisible(true);
-    (*w)["高级选择夹1"].SetCurrentTab(1);
-    (*w)["互联网浏览器2"].Navigate(VendorPageUrl(path));
+    w->ShowLoadingCover(true);
+    (*w)[M::kTabs].SetCurrentTab(1);
+    (*w)[M::kPlayerPane].Navigate(VendorPageUrl(path));
 }
 
 void FillBar(ImageButtonBar& bar, Control& host, const std::vector<BarButton>& buttons, void(__stdcall* onClick)(int)) {
@@ -90,23 +90,23 @@ void BuildCategoryBars(Form& w) {
     });
     if (stopped) return;
     w.SetVisible(true);
-    w.AttachTip("图片框5", "双击隐藏窗口");
+    w.AttachTip(M::kLogo, "双击隐藏窗口");
     if (SetUpsStopped()) return;
     Toolkit::RunOnUi([&] {
         if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
         // What holds the layout together shows the skin, not white boxes or placeholder text:
         // the label behind the logo, the logo itself, and the loading cover over the panes.
-        ShowSkinThrough(w["标签2"].Handle());
-        ShowSkinThrough(w["图片框5"].Handle(), Picture(embedded::kLogo));
-        ShowSkinThrough(w["图片框7"].Handle(), Picture(embedded::kLoading));
+        ShowSkinThrough(w[M::kLogoLabel].Handle());
+        ShowSkinThrough(w[M::kLogo].Handle(), Picture(embedded::kLogo));
+        ShowSkinThrough(w[M::kLoadingCover].Handle(), Picture(embedded::kLoading));
     });
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.
     SilenceNavigationSoundsForThisProcess();
     if (SetUpsStopped()) return;
-    w["互联网浏览器1"].Navigate(LivePageUrl());
+    w[M::kLivePane].Navigate(LivePageUrl());
     if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
-    FillBar(*p.categoryBar1, w["图片框3"],
+    FillBar(*p.categoryBar1, w[M::kBar1Host],
             {{&embedded::kBarTv, "电视直播", "电视直播"},
              {&embedded::kBarDrama, "电视剧", "经典电视剧"},
              {&embedded::kBarMovies, "影视在线", "影视在线"},
@@ -115,7 +115,7 @@ void BuildCategoryBars(Form& w) {
             &OnCategoryBar1Click);
     if (SetUpsStopped()) return;
     const std::string second = SecondButtonCaption(flag);
-    FillBar(*p.categoryBar2, w["图片框6"],
+    FillBar(*p.categoryBar2, w[M::kBar2Host],
             {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
              {&embedded::kBarLocked, second.c_str(), "经典电视剧"},
              {&embedded::kBarCinema, "影院模式", "影视在线"},
@@ -146,21 +146,21 @@ void StopCategoryBarSetUps() {
 void AllowCategoryBarSetUps() { g_setUpsStopped = false; }
 
 void WireCategoryPanes(Form& w) {
-    w["高级选择夹1"].onTabChanged = [&w] { OnTabChanged(w); };
-    w["互联网浏览器1"].onDocumentComplete = [&w](const std::string&) { OnLivePaneLoaded(w); };
-    w["互联网浏览器2"].onDocumentComplete = [&w](const std::string&) { OnPlayerPaneLoaded(w); };
+    w[M::kTabs].onTabChanged = [&w] { OnTabChanged(w); };
+    w[M::kLivePane].onDocumentComplete = [&w](const std::string&) { OnLivePaneLoaded(w); };
+    w[M::kPlayerPane].onDocumentComplete = [&w](const std::string&) { OnPlayerPaneLoaded(w); };
 }
 
 void __stdcall OnCategoryBar1Click(int index) {
     switch (index) {
         case 1:
-            if (Form* w = MainForm()) {
-                (*w)["图片框7"].SetVisible(true);
-                Control& tabs = (*w)["高级选择夹1"];
+            if (MainWindow* w = MainWindow::Find()) {
+                w->ShowLoadingCover(true);
+                Control& tabs = (*w)[M::kTabs];
                 // Setting the tab that already shows reports no change, so nothing would load
                 // and nothing would take the cover away: the live page is loaded again instead.
                 if (tabs.CurrentTab() == 0)
-                    (*w)["互联网浏览器1"].Navigate(LivePageUrl());
+                    (*w)[M::kLivePane].Navigate(LivePageUrl());
                 else
                     tabs.SetCurrentTab(0);
             }
@@ -185,7 +185,7 @@ void __stdcall OnCategoryBar2Click(int index) {
             break;
         case 3: EnterCinemaMode(); break;
         case 4:
-            if (Form* w = MainForm()) {
+            if (MainWindow* w = MainWindow::Find()) {
                 LoadForm(MiniWindow::kFormName);
                 w->SetVisible(false);
             }
@@ -199,28 +199,28 @@ void __stdcall OnCategoryBar2Click(int index) {
 }
 
 void OnTabChanged(Form& w) {
-    const int tab = w["高级选择夹1"].CurrentTab();
+    const int tab = w[M::kTabs].CurrentTab();
     // Only one pane ever plays: leaving the live tab parks the live page, leaving the player
     // tab parks the player.
-    w["互联网浏览器1"].Navigate(tab != 0 ? VendorPageUrl(kParkingPage) : LivePageUrl());
-    if (tab != 1) w["互联网浏览器2"].Navigate(VendorPageUrl(kParkingPage));
+    w[M::kLivePane].Navigate(tab != 0 ? VendorPageUrl(kParkingPage) : LivePageUrl());
+    if (tab != 1) w[M::kPlayerPane].Navigate(VendorPageUrl(kParkingPage));
 }
 
 void OnLivePaneLoaded(Form& w) {
-    const int tab = w["高级选择夹1"].CurrentTab();
+    const int tab = w[M::kTabs].CurrentTab();
     if (tab == 0) {
-        w["图片框4"].SetVisible(true);
-        w["图片框7"].SetVisible(false);
-        w["标签1"].SetVisible(true);
+        w[M::kLiveMask].SetVisible(true);
+        w[M::kLoadingCover].SetVisible(false);
+        w[M::kLiveTitle].SetVisible(true);
     } else if (tab == 1) {
-        w["图片框4"].SetVisible(false);
-        w["标签1"].SetVisible(false);
-        w["图片框7"].SetVisible(false);
+        w[M::kLiveMask].SetVisible(false);
+        w[M::kLiveTitle].SetVisible(false);
+        w[M::kLoadingCover].SetVisible(false);
     }
 }
 
 void OnPlayerPaneLoaded(Form& w) {
-    if (w["高级选择夹1"].CurrentTab() == 1) w["图片框7"].SetVisible(false);
+    if (w[M::kTabs].CurrentTab() == 1) w[M::kLoadingCover].SetVisible(false);
 }
 
 }  // namespace jc

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "shell/SystemOps.h"
 #include "shell/Toolkit.h"
 #include "skin/ControlSkins.h"
@@ -18,8 +19,6 @@ namespace jc {
 
 namespace {
 
-constexpr char kSettingsForm[] = "SettingsWindow";
-constexpr char kCoverName[] = "标签3";
 // One id for every subclass here: each is installed on a window of its own.
 constexpr UINT_PTR kSubclassId = 0x4A43;
 constexpr UINT kRaiseMainWindow = WM_APP + 0x43;
@@ -28,7 +27,6 @@ CinemaScreen RealScreen() { return {ScreenWidth(), ScreenHeight()}; }
 CinemaScreenSource g_screen = nullptr;
 CinemaScreen Screen() { return g_screen ? g_screen() : RealScreen(); }
 
-Form* MainForm() { return FindForm(MainWindow::kFormName); }
 
 // Under Wine without a window manager a window of the backdrop taking the focus or the
 // activation brings the backdrop over the top-most main window on the screen, though not in the
@@ -37,7 +35,7 @@ Form* MainForm() { return FindForm(MainWindow::kFormName); }
 // main window is put on top once more, which puts the screen right again. Only the backdrop
 // asks for this, and only while it exists.
 void RaiseMainWindowAgain() {
-    Form* main = MainForm();
+    Form* main = MainWindow::Find();
     if (!main) return;
     SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     main->SetAlwaysOnTop(true);
@@ -178,7 +176,7 @@ bool KeyboardOnCinemaWindows() {
     if (!target) target = GetActiveWindow();
     if (!target) return false;
     const HWND root = GetAncestor(target, GA_ROOT);
-    const Form* main = MainForm();
+    const Form* main = MainWindow::Find();
     const Form* bar = FindForm(CinemaBar::kFormName);
     return (main && root == main->Handle()) || (bar && root == bar->Handle());
 }
@@ -213,14 +211,6 @@ void UnhookEscape() {
     g_escapeHook = nullptr;
 }
 
-// Not on top unless a settings window exists and its "窗口顶置" box is checked.
-bool OnTopFromSettings() {
-    Form* settings = FindForm(kSettingsForm);
-    if (!settings) return false;
-    Control* box = settings->Find("选择框3");
-    return box && box->Checked();
-}
-
 }  // namespace
 
 void SetCinemaScreenSource(CinemaScreenSource source) { g_screen = source; }
@@ -248,7 +238,7 @@ bool UseCinemaScreenFromEnvironment() {
 
 void ShowCinemaCover(Form& mainWindow, bool show) {
     Toolkit::RunOnUi([&] {
-        Control* cover = mainWindow.Find(kCoverName);
+        Control* cover = mainWindow.Find(MainWindow::kCinemaCover);
         if (!cover) return;
         if (HWND h = cover->Handle()) {
             SetWindowSubclass(h, CoverProc, kSubclassId, 0);
@@ -264,32 +254,27 @@ void ShowCinemaCover(Form& mainWindow, bool show) {
 // ------------------------------------------------------------------------------ CinemaBar
 
 FormLayout CinemaBar::Layout() {
-    FormLayout f;
-    f.name = kFormName;
-    f.caption = "影院模式";
-    f.left = 0, f.top = 0, f.width = 380, f.height = 250;
-    f.visible = true;
-    f.bordered = false;
-    f.controls = {
-        {"按钮1", ControlKind::Button, "", 0, 0, kButtonWidth, kButtonHeight, "退出影院模式", true},
-        {"按钮2", ControlKind::Button, "", kButtonWidth, 0, kButtonWidth, kButtonHeight, kMenuCovered, true},
-    };
-    return f;
+    return FormLayout::Borderless(
+        kFormName, "影院模式", 0, 0, 380, 250, true,
+        {
+            {kExitButton, ControlKind::Button, "", 0, 0, kButtonWidth, kButtonHeight, "退出影院模式", true},
+            {kMenuButton, ControlKind::Button, "", kButtonWidth, 0, kButtonWidth, kButtonHeight, kMenuCovered, true},
+        });
 }
 
 CinemaBar::CinemaBar() : Form(Layout()) {}
 
 void CinemaBar::OnCreated() {
     SetWindowSubclass(Handle(), BackdropProc, kSubclassId, 0);
-    for (const char* button : {"按钮1", "按钮2"}) {
+    for (const char* button : {kExitButton, kMenuButton}) {
         const HWND h = (*this)[button].Handle();
         SetWindowSubclass(h, BackdropButtonProc, kSubclassId, 0);
         SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | BS_OWNERDRAW);
         InvalidateRect(h, nullptr, TRUE);
     }
     HookEscape();
-    (*this)["按钮1"].onClick = [this] { OnExitCinemaMode(); };
-    (*this)["按钮2"].onClick = [this] { OnToggleMenu(); };
+    (*this)[kExitButton].onClick = [this] { OnExitCinemaMode(); };
+    (*this)[kMenuButton].onClick = [this] { OnToggleMenu(); };
     OnCinemaBarCreated();
 }
 
@@ -297,15 +282,15 @@ void CinemaBar::OnCinemaBarCreated() {
     const CinemaScreen screen = Screen();
     SetTop(0);
     SetLeft(0);
-    Form* main = MainForm();
+    Form* main = MainWindow::Find();
     // Integer halving: a screen narrower than the window gives a negative left edge.
     if (main) main->SetLeft((screen.width - main->Width()) / 2);
     SetWidth(screen.width);
     SetHeight(screen.height);
     const CinemaPlaces places = main ? PlaceCinema(screen, main->Left(), main->Height()) : CinemaPlaces{};
     if (main) main->SetTop(places.mainTop);
-    (*this)["按钮1"].Move(0, places.buttonsTop, kButtonWidth, kButtonHeight);
-    (*this)["按钮2"].Move(kButtonWidth, places.buttonsTop, kButtonWidth, kButtonHeight);
+    (*this)[kExitButton].Move(0, places.buttonsTop, kButtonWidth, kButtonHeight);
+    (*this)[kMenuButton].Move(kButtonWidth, places.buttonsTop, kButtonWidth, kButtonHeight);
 }
 
 // The buttons sit at the screen's top-left corner. Where the centred main window, kept on top,
@@ -322,24 +307,24 @@ CinemaPlaces PlaceCinema(const CinemaScreen& screen, int mainLeft, int mainHeigh
 }
 
 void CinemaBar::OnToggleMenu() {
-    Control& button = (*this)["按钮2"];
+    Control& button = (*this)[kMenuButton];
     const bool covered = button.Text() == kMenuCovered;
-    if (Form* main = MainForm()) ShowCinemaCover(*main, !covered);
+    if (Form* main = MainWindow::Find()) ShowCinemaCover(*main, !covered);
     button.SetText(covered ? kMenuUncovered : kMenuCovered);
     InvalidateRect(button.Handle(), nullptr, TRUE);
 }
 
 void CinemaBar::OnExitCinemaMode() {
-    if (Form* main = MainForm()) ShowCinemaCover(*main, false);
+    if (Form* main = MainWindow::Find()) ShowCinemaCover(*main, false);
     // This runs inside the button's own click: the window goes once that message is done.
     Toolkit::PostToUi([] { DestroyForm(kFormName); });
 }
 
 void CinemaBar::OnCinemaBarDestroying() {
     UnhookEscape();
-    Form* main = MainForm();
+    Form* main = MainWindow::Find();
     if (!main) return;
-    main->SetAlwaysOnTop(OnTopFromSettings());
+    main->SetAlwaysOnTop(SettingsWindow::OnTopWanted());
     ShowCinemaCover(*main, false);
 }
 
@@ -347,7 +332,7 @@ void CinemaBar::OnCinemaBarDestroying() {
 
 void EnterCinemaMode() {
     Toolkit::RunOnUi([] {
-        Form* main = MainForm();
+        Form* main = MainWindow::Find();
         if (!main) return;
         const bool barThere = FindForm(CinemaBar::kFormName) != nullptr;
         auto* bar = dynamic_cast<CinemaBar*>(LoadForm(CinemaBar::kFormName));
@@ -356,12 +341,12 @@ void EnterCinemaMode() {
             // Loading an existing window does not create it again: place it and cover the
             // strip as a fresh entry does, so the caption matches the cover.
             bar->OnCinemaBarCreated();
-            (*bar)["按钮2"].SetText(CinemaBar::kMenuCovered);
-            InvalidateRect((*bar)["按钮2"].Handle(), nullptr, TRUE);
+            (*bar)[CinemaBar::kMenuButton].SetText(CinemaBar::kMenuCovered);
+            InvalidateRect((*bar)[CinemaBar::kMenuButton].Handle(), nullptr, TRUE);
         }
         // Created hidden when it does not exist yet, so that "窗口顶置" holds the saved setting
         // when cinema mode ends.
-        LoadForm(kSettingsForm);
+        LoadForm(SettingsWindow::kFormName);
         main->SetAlwaysOnTop(true);
         ShowCinemaCover(*main, true);
     });

@@ -28,6 +28,8 @@ bool UseCinemaScreenFromEnvironment();
 class CinemaBar : public Form {
 public:
     static constexpr const char* kFormName = "CinemaBar";
+    static constexpr const char* kExitButton = "按钮1";
+    static constexpr const char* kMenuButton = "按钮2";
     static constexpr const char* kMenuCovered = "打开菜单";    // the strip is covered
     static constexpr const char* kMenuUncovered = "关闭菜单";  // the strip is uncovered
     // The two buttons side by side, "退出影院模式" first.
@@ -44,9 +46,9 @@ public:
     // the screen's top edge, centred (its left edge is negative on a screen narrower than it),
     // and the buttons where the main window leaves them free (PlaceCinema).
     void OnCinemaBarCreated();
-    // 按钮2: covers or uncovers the strip; the button's caption carries the state.
+    // The menu button: covers or uncovers the strip; the button's caption carries the state.
     void OnToggleMenu();
-    // 按钮1, or Esc while the keyboard is in the main window or on the backdrop: hides the
+    // The exit button, or Esc while the keyboard is in the main window or on the backdrop: hides the
     // cover and destroys this window.
     void OnExitCinemaMode();
     // The main window's on-top state goes back to what the settings window's "窗口顶置" says

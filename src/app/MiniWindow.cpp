@@ -6,32 +6,25 @@
 namespace jc {
 
 FormLayout MiniWindow::Layout() {
-    FormLayout f;
-    f.name = kFormName;
-    f.caption = "双击打开窗口";
-    f.left = 50, f.top = 50, f.width = 127, f.height = 110;
-    f.visible = true;
-    f.bordered = false;
-    f.controls = {
-        {"图片框1", ControlKind::PictureBox, "", 8, 8, 113, 96, "", true},
-        {"气球提示框1", ControlKind::BalloonTip, "图片框1", 0, 0, 0, 0, "", true},
-        {"标签1", ControlKind::Label, "", 0, 0, 129, 112, "标签", true},
-    };
-    return f;
+    return FormLayout::Borderless(kFormName, "双击打开窗口", 50, 50, 127, 110, true, {
+        {kPicture, ControlKind::PictureBox, "", 8, 8, 113, 96, "", true},
+        {kPictureTip, ControlKind::BalloonTip, kPicture, 0, 0, 0, 0, "", true},
+        {kBackdrop, ControlKind::Label, "", 0, 0, 129, 112, "标签", true},
+    });
 }
 
 MiniWindow::MiniWindow() : Form(Layout()) {}
 
 void MiniWindow::OnCreated() {
-    AttachTip("图片框1", "双击打开");
+    AttachTip(kPicture, "双击打开");
     SetTop(0);
     // Client width minus width: 0 for this borderless window, so it sits at the screen's corner.
     SetLeft(ClientWidth() - Width());
-    (*this)["图片框1"].onDoubleClick = [this] { ToggleMainWindow(); };
+    (*this)[kPicture].onDoubleClick = [this] { ToggleMainWindow(); };
 }
 
 void MiniWindow::ToggleMainWindow() {
-    Form* main = FindForm(MainWindow::kFormName);
+    MainWindow* main = MainWindow::Find();
     if (!main) return;
     if (main->Visible()) {
         main->SetVisible(false);

@@ -7,6 +7,9 @@ namespace jc {
 class MiniWindow : public Form {
 public:
     static constexpr const char* kFormName = "MiniWindow";
+    static constexpr const char* kPicture = "图片框1";
+    static constexpr const char* kPictureTip = "气球提示框1";
+    static constexpr const char* kBackdrop = "标签1";
     MiniWindow();
     static FormLayout Layout();
     void OnCreated() override;

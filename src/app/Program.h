@@ -17,9 +17,11 @@ class GifAnimator;
 struct ProgramState {
     std::unique_ptr<WindowSkin> windowSkin;
     std::unique_ptr<ImageButtonBar> categoryBar1, categoryBar2;
+    // Never attached to a window: they exist because start-up and cleanup make and release them
+    // in their places among the skin objects (the cleanup trace names them).
     std::unique_ptr<GifAnimator> gifAnimator1, gifAnimator2;
-    // Created at start and released at the end with the rest; the owner-window lookup
-    // collects into a list of its own.
+    // Read by nothing (the owner-window lookup collects into a list of its own); kept because
+    // start-up makes it first and cleanup releases it in a step of its own.
     std::unique_ptr<std::vector<TopWindowRecord>> topWindowList;
     // Service texts, stored by the session's hooks on the UI thread before any thread that
     // reads them starts.
@@ -28,8 +30,8 @@ struct ProgramState {
 
 ProgramState& Program();
 
-// Start-up steps 1-4: toolkit, global objects, cleanup registration, GDI+, icon, skin
-// options, fatal-error handler.
+// Start-up up to the first window, in this order: toolkit, global objects, cleanup
+// registration, GDI+, icon, skin options, fatal-error handler.
 void StartProgram();
 // Start-up, then loads startForm hidden or shown as its layout says, and runs the message
 // loop. Returns 0 when the loop ends.

@@ -10,7 +10,7 @@
 #include "base/TextBetween.h"
 #include "gdip/GdipImage.h"
 #include "settings/SettingsFiles.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/MessageBoxStyles.h"
 #include "shell/SystemOps.h"
 #include "shell/Toolkit.h"
@@ -31,7 +31,8 @@ constexpr char kNoticeCaption[] = "温馨提示";
 constexpr char kPictureNameRefused[] = "图片文件名含有无法保存的字符 请改名后再选";
 constexpr char kSaveFailed[] = "设置未能保存 请检查磁盘是否可写";
 // The four controls that choose the shutdown time, shown only while the timed shutdown is on.
-const char* const kShutdownTimeControls[] = {"组合框1", "组合框2", "标签2", "标签3"};
+const char* const kShutdownTimeControls[] = {SettingsWindow::kShutdownHour, SettingsWindow::kShutdownMinute,
+                                             SettingsWindow::kHourLabel, SettingsWindow::kMinuteLabel};
 
 std::vector<std::string> Numbers(int from, int to) {
     std::vector<std::string> items;
@@ -64,8 +65,6 @@ bool DecodesAsPicture(const std::string& path) {
     return image.LoadFromFileW(Wide(path)) && !image.IsEmpty() && image.GetImageWidth() > 0;
 }
 
-Form* MainForm() { return FindForm(MainWindow::kFormName); }
-
 // A line for whoever looks into a failure the viewer was told of (a debugger's output).
 void LogLine(const std::wstring& line) { OutputDebugStringW((L"jichuan: " + line + L"\n").c_str()); }
 
@@ -79,37 +78,31 @@ bool WriteOrLog(const std::string& configured, const std::string& bytes) {
 }  // namespace
 
 FormLayout SettingsWindow::Layout() {
-    FormLayout f;
-    f.name = kFormName;
-    f.caption = kCaption;
-    f.left = 200, f.top = 120, f.width = kWidth, f.height = kHeight;
-    f.visible = false;
-    f.bordered = false;
     // The labels show the skin behind their text.
-    f.controls = {
-        {"分组框1", K::GroupBox, "", 1, 0, 168, 144, "系统设置"},
-        {"标签1", K::TransparentLabel, "分组框1", 22, 8, 104, 18, ""},
-        {"选择框3", K::CheckBox, "分组框1", 22, 32, 96, 20, "窗口顶置"},
-        {"选择框1", K::CheckBox, "分组框1", 22, 56, 96, 20, "开机运行"},
-        {"选择框2", K::CheckBox, "分组框1", 22, 80, 96, 20, "定时关机"},
-        {"组合框1", K::ComboBox, "分组框1", 6, 112, 60, 20, "1", false, Numbers(0, 23)},
-        {"标签2", K::TransparentLabel, "分组框1", 70, 112, 16, 18, "点", false},
-        {"组合框2", K::ComboBox, "分组框1", 88, 112, 54, 20, "1", false, Numbers(1, 59)},
-        {"标签3", K::TransparentLabel, "分组框1", 144, 111, 18, 18, "分", false},
-        {"分组框5", K::GroupBox, "分组框1", -2, -8, 168, 144, "", false},
-        {"标签4", K::TransparentLabel, "分组框5", 8, 24, 150, 32, ""},
-        {"按钮4", K::Button, "分组框5", 8, 64, 64, 32, "关闭"},
-        {"按钮5", K::Button, "分组框5", 80, 64, 64, 32, "不关"},
-        {"分组框2", K::GroupBox, "", 168, 0, 181, 144, "皮肤设置"},
-        {"标签_皮肤背景色", K::TransparentLabel, "分组框2", 8, 36, 72, 18, "皮肤背景色："},
-        {"颜色选择器1", K::ColorPicker, "分组框2", 80, 32, 48, 24, ""},
-        {"选择框4", K::CheckBox, "分组框2", 32, 80, 104, 20, "自定义皮肤"},
-        {"通用对话框1", K::CommonDialog, "", 0, 0, 0, 0, "图片文件|*.jpg;*.jpeg;*.png;*.bmp;*.gif|所有文件|*.*"},
-        {"时钟1", K::Timer, "", 0, 0, 0, 0, "0"},
+    FormLayout f = FormLayout::Borderless(kFormName, kCaption, 200, 120, kWidth, kHeight, false, {
+        {kSystemGroup, K::GroupBox, "", 1, 0, 168, 144, "系统设置"},
+        {kClockLabel, K::TransparentLabel, kSystemGroup, 22, 8, 104, 18, ""},
+        {kOnTopBox, K::CheckBox, kSystemGroup, 22, 32, 96, 20, "窗口顶置"},
+        {kStartWithWindowsBox, K::CheckBox, kSystemGroup, 22, 56, 96, 20, "开机运行"},
+        {kTimedShutdownBox, K::CheckBox, kSystemGroup, 22, 80, 96, 20, "定时关机"},
+        {kShutdownHour, K::ComboBox, kSystemGroup, 6, 112, 60, 20, "1", false, Numbers(0, 23)},
+        {kHourLabel, K::TransparentLabel, kSystemGroup, 70, 112, 16, 18, "点", false},
+        {kShutdownMinute, K::ComboBox, kSystemGroup, 88, 112, 54, 20, "1", false, Numbers(1, 59)},
+        {kMinuteLabel, K::TransparentLabel, kSystemGroup, 144, 111, 18, 18, "分", false},
+        {kCountdownPanel, K::GroupBox, kSystemGroup, -2, -8, 168, 144, "", false},
+        {kCountdownLabel, K::TransparentLabel, kCountdownPanel, 8, 24, 150, 32, ""},
+        {kShutdownNowButton, K::Button, kCountdownPanel, 8, 64, 64, 32, "关闭"},
+        {kShutdownCancelButton, K::Button, kCountdownPanel, 80, 64, 64, 32, "不关"},
+        {kSkinGroup, K::GroupBox, "", 168, 0, 181, 144, "皮肤设置"},
+        {kSkinColourLabel, K::TransparentLabel, kSkinGroup, 8, 36, 72, 18, "皮肤背景色："},
+        {kSkinColourPicker, K::ColorPicker, kSkinGroup, 80, 32, 48, 24, ""},
+        {kCustomSkinBox, K::CheckBox, kSkinGroup, 32, 80, 104, 20, "自定义皮肤"},
+        {kPictureDialog, K::CommonDialog, "", 0, 0, 0, 0, "图片文件|*.jpg;*.jpeg;*.png;*.bmp;*.gif|所有文件|*.*"},
+        {kClock, K::Timer, "", 0, 0, 0, 0, "0"},
         // The change counter: a number the window keeps, not shown to the viewer.
-        {"标签5", K::Label, "", 8, 224, 40, 18, "0", false},
-        {"按钮6", K::Button, "", 136, 416, 88, 28, "保存设置"},
-    };
+        {kChangeCounter, K::Label, "", 8, 224, 40, 18, "0", false},
+        {kSaveButton, K::Button, "", 136, 416, 88, 28, "保存设置"},
+    });
     for (ControlRow& row : SubmissionFormRows()) f.controls.push_back(row);
     for (ControlRow& row : f.controls)
         if (row.parent.empty()) row.top += kCaptionHeight;
@@ -117,22 +110,28 @@ FormLayout SettingsWindow::Layout() {
 }
 
 SettingsWindow::SettingsWindow() : Form(Layout()) {}
+
+bool SettingsWindow::OnTopWanted() {
+    Form* settings = FindForm(kFormName);
+    Control* box = settings ? settings->Find(kOnTopBox) : nullptr;
+    return box && box->Checked();
+}
 SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::OnCreated() {
     Form& w = *this;
-    for (const char* box : {"选择框1", "选择框2", "选择框3", "选择框4"})
+    for (const char* box : {kStartWithWindowsBox, kTimedShutdownBox, kOnTopBox, kCustomSkinBox})
         w[box].onClick = [this, box] { OnCheckBoxClicked(box); };
-    w["按钮6"].onClick = [this] { OnSettingsSave(); };
-    w["按钮4"].onClick = [this] { OnShutdownNow(); };
-    w["按钮5"].onClick = [this] { OnShutdownCancel(); };
-    w["时钟1"].onTick = [this] { OnClockTick(); };
-    w["颜色选择器1"].onColourChanged = [this] { OnSkinColourChosen(); };
-    w["组合框1"].onItemChosen = [] {};
+    w[kSaveButton].onClick = [this] { OnSettingsSave(); };
+    w[kShutdownNowButton].onClick = [this] { OnShutdownNow(); };
+    w[kShutdownCancelButton].onClick = [this] { OnShutdownCancel(); };
+    w[kClock].onTick = [this] { OnClockTick(); };
+    w[kSkinColourPicker].onColourChanged = [this] { OnSkinColourChosen(); };
+    w[kShutdownHour].onItemChosen = [] {};
     forms_ = std::make_unique<SubmissionForms>(*this);
     OwnByMainWindow();
     SkinWindow();
-    if (WindowSkin* skin = Program().windowSkin.get()) w["颜色选择器1"].SetColour(skin->GetBackgroundColour());
+    if (WindowSkin* skin = Program().windowSkin.get()) w[kSkinColourPicker].SetColour(skin->GetBackgroundColour());
     OnSettingsCreated();
 }
 
@@ -142,7 +141,7 @@ void SettingsWindow::OnWillDestroy() { forms_.reset(); }
 // main window top-most: an unowned window opens beneath a top-most one on Windows, and the
 // switch that would end it, or "不关" of the countdown, would be out of the viewer's reach.
 void SettingsWindow::OwnByMainWindow() {
-    Form* main = MainForm();
+    Form* main = MainWindow::Find();
     if (!main || main == this || !main->Handle() || !Handle()) return;
     SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main->Handle()));
 }
@@ -167,19 +166,19 @@ void SettingsWindow::SkinWindow() {
 void SettingsWindow::OnSettingsCreated() {
     countdown_ = 10;
     const std::string onTop = TextBetween(ReadSettingsFile(Deployment().settingsFile1), "最全", "顶置");
-    if (onTop == "1") (*this)["选择框3"].SetChecked(true);
-    if (onTop == "0") (*this)["选择框3"].SetChecked(false);
+    if (onTop == "1") (*this)[kOnTopBox].SetChecked(true);
+    if (onTop == "0") (*this)[kOnTopBox].SetChecked(false);
     // The custom skin saved last time: the file holds the picture's file name and nothing else.
     skinPicture_ = SavedSkinPicture();
-    (*this)["选择框4"].SetChecked(!skinPicture_.empty());
+    (*this)[kCustomSkinBox].SetChecked(!skinPicture_.empty());
     SetSkinPicture(skinPicture_);
     pictureShown_ = !skinPicture_.empty();
 }
 
-int SettingsWindow::ChangeCount() const { return std::atoi((*this)["标签5"].Text().c_str()); }
+int SettingsWindow::ChangeCount() const { return std::atoi((*this)[kChangeCounter].Text().c_str()); }
 
 void SettingsWindow::AddToChangeCount(int delta) {
-    (*this)["标签5"].SetText(std::to_string(ChangeCount() + delta));
+    (*this)[kChangeCounter].SetText(std::to_string(ChangeCount() + delta));
 }
 
 void SettingsWindow::ShowShutdownTime(bool shown) {
@@ -192,10 +191,10 @@ void SettingsWindow::OnCheckBoxClicked(const char* name) {
     Control& box = (*this)[name];
     const bool checked = box.Checked();
     const std::string which = name;
-    if (which == "选择框2") ShowShutdownTime(checked);
-    if (which == "选择框4" && checked) {
+    if (which == kTimedShutdownBox) ShowShutdownTime(checked);
+    if (which == kCustomSkinBox && checked) {
         AddToChangeCount(+1);
-        Control& dialog = (*this)["通用对话框1"];
+        Control& dialog = (*this)[kPictureDialog];
         dialog.ShowOpen();
         if (dialog.FileNameRefused()) {
             LogLine(L"skin picture refused: its name has a character GBK lacks");
@@ -214,34 +213,34 @@ void SettingsWindow::OnCheckBoxClicked(const char* name) {
 
 void SettingsWindow::OnSkinColourChosen() {
     BackgroundOptions b;
-    b.backgroundColour = (*this)["颜色选择器1"].Colour();
+    b.backgroundColour = (*this)[kSkinColourPicker].Colour();
     SetSkinBackground(b);
 }
 
 void SettingsWindow::OnSettingsSave() {
     Form& w = *this;
     const DeploymentSettings& d = Deployment();
-    w["标签5"].SetText("0");
-    w["时钟1"].SetPeriod(w["选择框2"].Checked() ? 1000 : 0);
+    w[kChangeCounter].SetText("0");
+    w[kClock].SetPeriod(w[kTimedShutdownBox].Checked() ? 1000 : 0);
 
     const std::string shortcut = StartupShortcutLocation(d.startupShortcut);
     if (!shortcut.empty()) {
-        if (w["选择框1"].Checked()) {
+        if (w[kStartWithWindowsBox].Checked()) {
             CreateShortcut(shortcut, RunDirectory() + "\\" + ExecutableName());
         } else {
             DeleteFileAt(shortcut);
         }
     }
 
-    const bool onTop = w["选择框3"].Checked();
-    if (Form* main = MainForm()) main->SetAlwaysOnTop(onTop);
+    const bool onTop = w[kOnTopBox].Checked();
+    if (Form* main = MainWindow::Find()) main->SetAlwaysOnTop(onTop);
     bool written = WriteOrLog(d.settingsFile1, onTop ? kOnTopChecked : kOnTopUnchecked);
 
-    if (w["选择框4"].Checked() && !skinPicture_.empty()) {
+    if (w[kCustomSkinBox].Checked() && !skinPicture_.empty()) {
         SetSkinPicture(skinPicture_);
         pictureShown_ = true;
         written = WriteOrLog(d.settingsFile2, skinPicture_) && written;
-    } else if (!w["选择框4"].Checked()) {
+    } else if (!w[kCustomSkinBox].Checked()) {
         // The custom skin is switched off: the next start must not bring the picture back,
         // and the built-in skin replaces it now.
         const bool wasSaved = !ReadSettingsFile(d.settingsFile2).empty();
@@ -256,8 +255,8 @@ void SettingsWindow::OnSettingsSave() {
 
 bool SettingsWindow::OnSettingsClosing() {
     SetVisible(false);
-    if (Form* main = MainForm(); main && main->AlwaysOnTop()) main->SetAlwaysOnTop(false);
-    if ((*this)["标签5"].Text() != "0" &&
+    if (Form* main = MainWindow::Find(); main && main->AlwaysOnTop()) main->SetAlwaysOnTop(false);
+    if ((*this)[kChangeCounter].Text() != "0" &&
         Toolkit::MsgBox("是否保存设置", kBoxTopMostInformationYesNo, "温馨提示") == kMbYes)
         OnSettingsSave();
     return false;
@@ -266,23 +265,23 @@ bool SettingsWindow::OnSettingsClosing() {
 void SettingsWindow::OnClockTick() {
     Form& w = *this;
     const LocalTime now = CurrentTime();
-    w["标签1"].SetText(ClockText(now.hour, now.minute));
-    if (!w["选择框2"].Checked()) return;
+    w[kClockLabel].SetText(ClockText(now.hour, now.minute));
+    if (!w[kTimedShutdownBox].Checked()) return;
     // The target is compared as numbers: hour 1 and minute 11 are 1:11, never 11:01. Once the
     // countdown has begun it runs to the end, whatever minute the clock reaches meanwhile.
     if (countdown_ == 10) {
         int hour = 0, minute = 0;
-        if (!ParseShutdownTime(w["组合框1"].Text(), w["组合框2"].Text(), hour, minute)) return;
+        if (!ParseShutdownTime(w[kShutdownHour].Text(), w[kShutdownMinute].Text(), hour, minute)) return;
         if (now.hour != hour || now.minute != minute) return;
     }
     --countdown_;
     SetWidth(kCountdownWidth);
     SetHeight(kCountdownHeight);
-    Control& panel = w["分组框5"];
+    Control& panel = w[kCountdownPanel];
     panel.SetVisible(true);
     // Above the controls of the system group it covers.
     if (HWND h = panel.Handle()) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    w["标签4"].SetText("系统即将关机 " + std::to_string(countdown_));
+    w[kCountdownLabel].SetText("系统即将关机 " + std::to_string(countdown_));
     SetCaption("即将关机");
     SetTop(0);
     SetVisible(true);
@@ -298,13 +297,13 @@ void SettingsWindow::OnShutdownCancel() { RestoreFromCountdown(); }
 
 void SettingsWindow::RestoreFromCountdown() {
     Form& w = *this;
-    w["时钟1"].SetPeriod(0);
+    w[kClock].SetPeriod(0);
     SetWidth(kWidth);
     SetHeight(kHeight);
-    w["分组框5"].SetVisible(false);
+    w[kCountdownPanel].SetVisible(false);
     SetCaption(kCaption);
     countdown_ = 10;
-    w["选择框2"].SetChecked(false);
+    w[kTimedShutdownBox].SetChecked(false);
     ShowShutdownTime(false);
 }
 

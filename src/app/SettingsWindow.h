@@ -15,6 +15,31 @@ class WindowSkin;
 class SettingsWindow : public Form {
 public:
     static constexpr const char* kFormName = "SettingsWindow";
+
+    // The controls, each named here once as the design names it (the feedback and
+    // program-request forms name theirs in SubmissionForms.cpp).
+    static constexpr const char* kSystemGroup = "分组框1";
+    static constexpr const char* kClockLabel = "标签1";
+    static constexpr const char* kOnTopBox = "选择框3";  // "窗口顶置"
+    static constexpr const char* kStartWithWindowsBox = "选择框1";
+    static constexpr const char* kTimedShutdownBox = "选择框2";
+    static constexpr const char* kShutdownHour = "组合框1";
+    static constexpr const char* kHourLabel = "标签2";
+    static constexpr const char* kShutdownMinute = "组合框2";
+    static constexpr const char* kMinuteLabel = "标签3";
+    static constexpr const char* kCountdownPanel = "分组框5";
+    static constexpr const char* kCountdownLabel = "标签4";
+    static constexpr const char* kShutdownNowButton = "按钮4";
+    static constexpr const char* kShutdownCancelButton = "按钮5";
+    static constexpr const char* kSkinGroup = "分组框2";
+    static constexpr const char* kSkinColourLabel = "标签_皮肤背景色";
+    static constexpr const char* kSkinColourPicker = "颜色选择器1";
+    static constexpr const char* kCustomSkinBox = "选择框4";
+    static constexpr const char* kPictureDialog = "通用对话框1";
+    static constexpr const char* kClock = "时钟1";
+    static constexpr const char* kChangeCounter = "标签5";
+    static constexpr const char* kSaveButton = "按钮6";
+
     // The skinned caption bar is drawn inside the window: every control of the window lies this
     // much lower than its place in the table.
     static constexpr int kCaptionHeight = 25;
@@ -26,6 +51,9 @@ public:
     ~SettingsWindow() override;
 
     static FormLayout Layout();
+    // Whether a settings window exists with its "窗口顶置" box checked: the main window's
+    // on-top state follows it when a close is declined and when cinema mode ends.
+    static bool OnTopWanted();
 
     void OnCreated() override;
     bool OnCanClose() override;
@@ -40,7 +68,7 @@ public:
     void OnShutdownCancel();
     void OnSkinColourChosen();
 
-    // The change counter's value (the caption of 标签5).
+    // The change counter's value (the caption of kChangeCounter).
     int ChangeCount() const;
     // The picture the custom skin uses ("" when none is chosen).
     const std::string& SkinPicture() const { return skinPicture_; }

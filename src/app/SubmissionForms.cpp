@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "base/ServiceProtocol.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
 #include "shell/TcpClient.h"
@@ -30,7 +30,24 @@ const char kProgramUnderWay[] = "正在提交.";
 const char kWaiting[] = "等待信息";
 const char kConnectFailed[] = "链接服务器失败 请稍候重试！";
 
+// The forms' controls on the settings window, each named here once as the design names it.
+const char kFeedbackGroup[] = "分组框3";
+const char kNameLabel[] = "标签_称呼";
+const char kNameEdit[] = "编辑框_称呼";
+const char kContactLabel[] = "标签_联系方式";
+const char kContactEdit[] = "编辑框_联系方式";
+const char kFeedbackLabel[] = "标签_反馈内容";
+const char kFeedbackEdit[] = "编辑框_反馈内容";
 const char kFeedbackButton[] = "按钮2";
+const char kProgramGroup[] = "分组框4";
+const char kProgramLabel[] = "标签_节目名称";
+const char kProgramEdit[] = "编辑框_节目名称";
+const char kMailLabel[] = "标签_邮箱";
+const char kMailEdit[] = "编辑框_邮箱";
+const char kExtraLabel[] = "标签_附加内容";
+const char kExtraEdit[] = "编辑框_附加内容";
+const char kErrorReportRadio[] = "单选框_节目报错";
+const char kRequestRadio[] = "单选框_节目申请";
 const char kProgramButton[] = "按钮_节目报错";
 const char kPollTimer[] = "时钟2";
 const char kClient[] = "客户1";
@@ -46,15 +63,15 @@ struct Check {
 const char kNoAt[] = "请输入正确邮箱地址";
 
 const Check kFeedbackChecks[] = {
-    {"编辑框_称呼", false, "请输入您的称呼"},
-    {"编辑框_联系方式", true, "请输入您的邮箱"},
-    {"编辑框_反馈内容", false, "请输入反馈内容 谢谢!"},
+    {kNameEdit, false, "请输入您的称呼"},
+    {kContactEdit, true, "请输入您的邮箱"},
+    {kFeedbackEdit, false, "请输入反馈内容 谢谢!"},
 };
 
 const Check kProgramChecks[] = {
-    {"编辑框_节目名称", false, "请输入节目名称"},
-    {"编辑框_邮箱", true, "请输入邮箱地址"},
-    {"编辑框_附加内容", false, "请输入附加信息"},
+    {kProgramEdit, false, "请输入节目名称"},
+    {kMailEdit, true, "请输入邮箱地址"},
+    {kExtraEdit, false, "请输入附加信息"},
 };
 
 // Whether a GBK text holds the character "@". Looked for character by character: the second
@@ -175,7 +192,7 @@ void TellFailure(SubmissionForms::State& s, const char* button) {
 void SendSubmission(const StatePtr& s, const char* button,
                     const std::function<std::string(Form&, const std::string& ip, const std::string& location)>& compose) {
     std::string location;
-    const std::string ip = QueryPublicIpLocation(location);
+    const std::string ip = QueryPublicIpLocation(Deployment().ipLocationHost, location);
     if (s->WindowGone()) return;
     auto client = std::make_shared<TcpClient>();
     // The answer comes as an event on the UI thread. A weak hold: the state keeps the client.
@@ -206,7 +223,7 @@ void SendSubmission(const StatePtr& s, const char* button,
 
 void FeedbackSender(const StatePtr& s) {
     SendSubmission(s, kFeedbackButton, [](Form& f, const std::string& ip, const std::string& location) {
-        return FeedbackMessage(f["编辑框_称呼"].Text(), f["编辑框_联系方式"].Text(), f["编辑框_反馈内容"].Text(), ip,
+        return FeedbackMessage(f[kNameEdit].Text(), f[kContactEdit].Text(), f[kFeedbackEdit].Text(), ip,
                                location);
     });
 }
@@ -214,8 +231,8 @@ void FeedbackSender(const StatePtr& s) {
 void ProgramSender(const StatePtr& s) {
     SendSubmission(s, kProgramButton, [](Form& f, const std::string& ip, const std::string& location) {
         // Unless a request is asked for, the form reports an error on a program.
-        const bool request = f["单选框_节目申请"].Checked();
-        return ProgramMessage(request, f["编辑框_节目名称"].Text(), f["编辑框_邮箱"].Text(), f["编辑框_附加内容"].Text(),
+        const bool request = f[kRequestRadio].Checked();
+        return ProgramMessage(request, f[kProgramEdit].Text(), f[kMailEdit].Text(), f[kExtraEdit].Text(),
                               ip, location);
     });
 }
@@ -278,26 +295,26 @@ void Poll(SubmissionForms::State& s) {
 
 std::vector<ControlRow> SubmissionFormRows() {
     using K = ControlKind;
-    const std::string fb = "分组框3", pg = "分组框4";
+    const std::string fb = kFeedbackGroup, pg = kProgramGroup;
     return {
         {fb, K::GroupBox, "", 0, 144, 174, 272, "反馈建议"},
-        {"标签_称呼", K::TransparentLabel, fb, 1, 35, 62, 18, "您的称呼："},
-        {"编辑框_称呼", K::Edit, fb, 63, 32, 80, 20},
-        {"标签_联系方式", K::TransparentLabel, fb, 1, 67, 62, 18, "联系邮箱："},
-        {"编辑框_联系方式", K::Edit, fb, 63, 64, 80, 20},
-        {"标签_反馈内容", K::TransparentLabel, fb, 1, 99, 62, 18, "反馈内容："},
-        {"编辑框_反馈内容", K::Edit, fb, 63, 96, 104, 112},
+        {kNameLabel, K::TransparentLabel, fb, 1, 35, 62, 18, "您的称呼："},
+        {kNameEdit, K::Edit, fb, 63, 32, 80, 20},
+        {kContactLabel, K::TransparentLabel, fb, 1, 67, 62, 18, "联系邮箱："},
+        {kContactEdit, K::Edit, fb, 63, 64, 80, 20},
+        {kFeedbackLabel, K::TransparentLabel, fb, 1, 99, 62, 18, "反馈内容："},
+        {kFeedbackEdit, K::Edit, fb, 63, 96, 104, 112},
         {kFeedbackButton, K::Button, fb, 78, 224, 80, 32, kIdle},
 
         {pg, K::GroupBox, "", 175, 144, 174, 272, "节目报错或节目申请"},
-        {"标签_节目名称", K::TransparentLabel, pg, 1, 35, 62, 18, "节目名称："},
-        {"编辑框_节目名称", K::Edit, pg, 63, 32, 80, 20},
-        {"标签_邮箱", K::TransparentLabel, pg, 1, 59, 62, 18, "联系邮箱："},
-        {"编辑框_邮箱", K::Edit, pg, 65, 56, 80, 20},
-        {"标签_附加内容", K::TransparentLabel, pg, 1, 91, 62, 18, "附加内容："},
-        {"编辑框_附加内容", K::Edit, pg, 63, 88, 104, 112},
-        {"单选框_节目报错", K::RadioButton, pg, 17, 208, 80, 24, "节目报错", true, {}, true},
-        {"单选框_节目申请", K::RadioButton, pg, 89, 208, 80, 24, "节目申请"},
+        {kProgramLabel, K::TransparentLabel, pg, 1, 35, 62, 18, "节目名称："},
+        {kProgramEdit, K::Edit, pg, 63, 32, 80, 20},
+        {kMailLabel, K::TransparentLabel, pg, 1, 59, 62, 18, "联系邮箱："},
+        {kMailEdit, K::Edit, pg, 65, 56, 80, 20},
+        {kExtraLabel, K::TransparentLabel, pg, 1, 91, 62, 18, "附加内容："},
+        {kExtraEdit, K::Edit, pg, 63, 88, 104, 112},
+        {kErrorReportRadio, K::RadioButton, pg, 17, 208, 80, 24, "节目报错", true, {}, true},
+        {kRequestRadio, K::RadioButton, pg, 89, 208, 80, 24, "节目申请"},
         {kProgramButton, K::Button, pg, 62, 235, 80, 32, kIdle},
 
         {kPollTimer, K::Timer, "", 169, 200, 0, 0, "0"},
@@ -311,7 +328,7 @@ SubmissionForms::SubmissionForms(Form& settings) : state_(std::make_shared<State
     state_->form = &settings;
     StatePtr s = state_;
     if (Control* c = settings.Find(kFeedbackButton)) c->onClick = [s] { SubmitFeedback(s); };
-    if (Control* c = settings.Find("编辑框_反馈内容"))
+    if (Control* c = settings.Find(kFeedbackEdit))
         c->onKeyPress = [s](int key) {
             if (key == kSubmitKey) SubmitFeedback(s);
         };

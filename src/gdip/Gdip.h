@@ -1,4 +1,6 @@
 // The whole drawing layer: every GDI+ wrapper class, GDI+ start-up and shut-down.
+// The set is whole on purpose: every wrapper and operation here stays, also those the program
+// does not call today, since the drawing layer offers the full set and not only what the skin uses.
 #pragma once
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"

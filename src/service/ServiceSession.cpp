@@ -5,8 +5,7 @@
 
 #include "base/ServiceProtocol.h"
 #include "service/EnvironmentSeam.h"
-#include "service/NoticeWindow.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
 #include "shell/SystemOps.h"
@@ -38,7 +37,7 @@ std::string LookUp(std::string& location) {
 }
 
 TcpClient* SessionClient(Form& mainWindow) {
-    Control* c = mainWindow.Find("客户1");
+    Control* c = mainWindow.Find(kSessionClientControl);
     return c ? c->AsTcpClient() : nullptr;
 }
 
@@ -63,7 +62,7 @@ void VersionReportRoutine(Form* mainWindow) {
     }
     std::string location;
     std::string ip = LookUp(location);
-    std::string version = (*mainWindow)["标签_版本号"].Text();
+    std::string version = (*mainWindow)[kSessionVersionLabel].Text();
     client->Send(VersionReportMessage(version, ip, location));
 }
 
@@ -87,6 +86,7 @@ bool OpenWebAddress(const std::string& url) { return IsWebUrl(url) && OpenUrl(ur
 
 void SessionHooks::StoreBroadcastOpenFlag(const std::string&) {}
 void SessionHooks::StoreAnnouncement(const Announcement&) {}
+void SessionHooks::ShowAnnouncement(const Announcement&) {}
 
 void SessionHooks::BuildCategoryBars(Form& mainWindow) {
     mainWindow.SetVisible(true);
@@ -96,7 +96,9 @@ void SessionHooks::BuildCategoryBars(Form& mainWindow) {
 void SessionHooks::MainWindowShown(Form&) {}
 void SessionHooks::ConnectionLost() {}
 
-std::string SessionHooks::LookUpIpLocation(std::string& location) { return QueryPublicIpLocation(location); }
+std::string SessionHooks::LookUpIpLocation(std::string& location) {
+    return QueryPublicIpLocation(Deployment().ipLocationHost, location);
+}
 
 void SetSessionHooks(SessionHooks* hooks) { g_hooks.store(hooks ? hooks : &g_defaultHooks); }
 
@@ -131,7 +133,7 @@ void HandleServiceData(Form& mainWindow, const std::string& bytes) {
     }
     if (!reply.hasAnnouncement) return;
     Hooks().StoreAnnouncement(reply.announcement);
-    ShowNoticeWindow(reply.announcement);
+    Hooks().ShowAnnouncement(reply.announcement);
     Acknowledge(mainWindow);
 }
 
@@ -153,7 +155,7 @@ void StartServiceSession(Form& mainWindow) {
         client->onDataArrival = [w](const std::string& bytes) { HandleServiceData(*w, bytes); };
         client->onDisconnect = [w] { HandleServiceDisconnect(*w); };
     }
-    if (Control* timer = mainWindow.Find("时钟3")) {
+    if (Control* timer = mainWindow.Find(kSessionHeartbeatTimer)) {
         timer->onTick = [w] {
             if (TcpClient* client = SessionClient(*w)) client->Send(HeartbeatMessage());
         };

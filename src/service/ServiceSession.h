@@ -10,6 +10,12 @@ namespace jc {
 
 class Form;
 
+// The main window's controls that the session drives: the TCP client, the heartbeat timer and
+// the label whose text is the version reported. The main window's table places them.
+inline constexpr char kSessionClientControl[] = "客户1";
+inline constexpr char kSessionHeartbeatTimer[] = "时钟3";
+inline constexpr char kSessionVersionLabel[] = "标签_版本号";
+
 // Wires 客户1's data arrival and disconnection and 时钟3's tick of mainWindow, and starts the
 // version-report routine on a new thread; when no thread can be started, the session ends as
 // a failed connection does. Called from the main window's created event; the window must live
@@ -33,8 +39,10 @@ public:
     // The current verdict's open flag (the text between "是否" and "开播"), on the UI thread
     // before the category bars' routine starts. Default: dropped.
     virtual void StoreBroadcastOpenFlag(const std::string& flag);
-    // An announcement, on the UI thread just before its window is shown. Default: dropped.
+    // An announcement, on the UI thread just before it is shown. Default: dropped.
     virtual void StoreAnnouncement(const Announcement& notice);
+    // Shows an announcement (on the UI thread, before it is acknowledged). Default: nothing.
+    virtual void ShowAnnouncement(const Announcement& notice);
     // What the current verdict and a declined optional update start on a new thread, or on the
     // UI thread after the current event when no thread can be started. Until the category bars
     // are built, the default only makes the main window visible and calls MainWindowShown.
@@ -47,7 +55,8 @@ public:
     // to skin it). Default: nothing.
     virtual void MainWindowShown(Form& mainWindow);
     // The public address; stores the location. Called on the version report's thread and on
-    // the UI thread. Default: the web layer's QueryPublicIpLocation.
+    // the UI thread. Default: the web layer's QueryPublicIpLocation at the deployment's
+    // IpLocationHost.
     virtual std::string LookUpIpLocation(std::string& location);
 };
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/Control.h"
@@ -24,6 +25,19 @@ struct FormLayout {
     bool visible = true;
     bool bordered = true;  // false: WS_POPUP without a frame of its own
     std::vector<ControlRow> controls;
+
+    // A form without a frame of its own (every form of the program: the skin draws the frame).
+    static FormLayout Borderless(std::string name, std::string caption, int left, int top, int width, int height,
+                                 bool visible, std::vector<ControlRow> controls) {
+        FormLayout f;
+        f.name = std::move(name);
+        f.caption = std::move(caption);
+        f.left = left, f.top = top, f.width = width, f.height = height;
+        f.visible = visible;
+        f.bordered = false;
+        f.controls = std::move(controls);
+        return f;
+    }
 };
 
 class Form {

@@ -46,7 +46,7 @@ public:
     };
     using AttachOptions = GifAttachOptions;
 
-    // Needs repaint := 1; builds the window-procedure callback (4 arguments) and the
+    // Starts out needing a repaint; builds the window-procedure callback (4 arguments) and the
     // animation-thread callback (no arguments) and keeps both code addresses.
     GifAnimator();
     virtual ~GifAnimator();

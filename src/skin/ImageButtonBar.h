@@ -123,13 +123,13 @@ class ImageButtonBar {
     ImageButtonBar(const ImageButtonBar&) = delete;
     ImageButtonBar& operator=(const ImageButtonBar&) = delete;
 
-    // ---- operations, in the order of the class's table
+    // ---- operations
     virtual intptr_t WindowProc(HWND hwnd, unsigned msg, uintptr_t wparam, intptr_t lparam);
     // Handlers are routines (standard calling convention) taking one integer: the button index.
     void SetClickHandler(uintptr_t handler);
     void SetDropDownHandler(uintptr_t handler);
-    // Marks the bar for a full repaint and invalidates the whole host without erasing; nothing
-    // while unattached.
+    // Marks the bar as needing a repaint and invalidates the whole host without erasing;
+    // nothing while unattached.
     void Refresh();
     // Starts with Reset, makes the tooltip window, subclasses the host (once, however often it
     // is attached).
@@ -279,6 +279,7 @@ class ImageButtonBar {
     int lit_ = 0;
     uintptr_t clickHandler_ = 0;
     uintptr_t dropDownHandler_ = 0;
+    // The host's client origin at attachment: always 0,0, kept with the bar's recorded state.
     int hostLeft_ = 0, hostTop_ = 0;
     int dropDownWidth_ = 0;
     int needsRepaint_ = 0;

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "base/TextBetween.h"
-#include "shell/Deployment.h"
 #include "web/WebFetch.h"
 
 namespace jc {
 
-std::string QueryPublicIpLocation(std::string& location) {
-    std::string url = "http://" + Deployment().ipLocationHost + "/cityjson?ie=gb2312";
+std::string QueryPublicIpLocation(const std::string& host, std::string& location) {
+    std::string url = "http://" + host + "/cityjson?ie=gb2312";
     const WebBytes body = 网页_访问(url);
     // The reply is GB2312, which is GBK already; the text ends at the first zero byte.
     const std::string text(body.begin(), std::find(body.begin(), body.end(), uint8_t{0}));

@@ -8,9 +8,9 @@
 
 #include "app/MainWindow.h"
 #include "app/Program.h"
-#include "service/NoticeWindow.h"
+#include "app/NoticeWindow.h"
 #include "service/ServiceSession.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "support/RecordingSeam.h"

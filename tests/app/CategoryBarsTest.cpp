@@ -19,7 +19,7 @@
 #include "app/MiniWindow.h"
 #include "app/Program.h"
 #include "service/ServiceSession.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "shell/BrowserPane.h"

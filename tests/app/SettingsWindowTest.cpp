@@ -20,7 +20,7 @@
 #include "app/SettingsWindow.h"
 #include "service/ServiceSession.h"
 #include "settings/SettingsFiles.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/SystemOps.h"
 #include "shell/Toolkit.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/SubmissionForms.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "support/LoopbackHttpServer.h"

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "base/ServiceProtocol.h"
-#include "service/NoticeWindow.h"
 #include "service/ServiceSession.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "shell/Form.h"
 #include "shell/TcpClient.h"
 #include "shell/Toolkit.h"
@@ -86,7 +85,6 @@ protected:
         seam_.onBox = [this](const test::ShownBox&) { onTopAtBox_ = form_->AlwaysOnTop() ? 1 : 0; };
     }
     void TearDown() override {
-        DestroyForm(NoticeWindow::kFormName);
         form_->Destroy();
         form_.reset();
         server_.reset();
@@ -119,6 +117,11 @@ protected:
         ++flagStores_;
     }
     void StoreAnnouncement(const Announcement& notice) override { notices_.push_back(notice); }
+    // What the session asked to show, each after it was stored.
+    void ShowAnnouncement(const Announcement& notice) override {
+        EXPECT_EQ(notices_.size(), shownNotices_.size() + 1) << "shown before it was stored";
+        shownNotices_.push_back(notice);
+    }
 
     // Starts the session against a listening server and waits for the version report.
     void Connect() {
@@ -151,6 +154,7 @@ protected:
     int flagStores_ = 0;  // one a current verdict, as its read is handled
     std::vector<std::string> reads_;  // what the client read, one entry a read
     std::vector<Announcement> notices_;
+    std::vector<Announcement> shownNotices_;
 };
 
 TEST_F(Session, VersionReportAsTheServerReceivedIt) {
@@ -272,19 +276,18 @@ TEST_P(ReplyChainTest, VerdictThenAnnouncement) {
     EXPECT_EQ(shown_, c.shown ? 1 : 0);
     EXPECT_EQ(form_->Visible(), c.shown);
 
-    Form* notice = FindForm(NoticeWindow::kFormName);
     if (c.noticeTitle.empty()) {
-        EXPECT_EQ(notice, nullptr);
+        EXPECT_TRUE(shownNotices_.empty());
         EXPECT_TRUE(notices_.empty());
         EXPECT_EQ(server_->Received(), Report());
     } else {
-        ASSERT_NE(notice, nullptr);
-        EXPECT_EQ((*notice)["透明标签1"].Text(), c.noticeTitle);
-        // The announcement was handed to the program, and the window keeps the same one.
+        ASSERT_EQ(shownNotices_.size(), 1u);
+        EXPECT_EQ(shownNotices_[0].title, c.noticeTitle);
+        // The announcement was handed to the program, and the one shown is the same.
         ASSERT_EQ(notices_.size(), 1u);
         EXPECT_EQ(notices_[0].title, c.noticeTitle);
         EXPECT_EQ(notices_[0].link, "http://n.example.com/a");
-        EXPECT_EQ(static_cast<NoticeWindow*>(notice)->Notice().link, "http://n.example.com/a");
+        EXPECT_EQ(shownNotices_[0].link, "http://n.example.com/a");
         ASSERT_TRUE(WaitServer([](const std::string& r) { return r.size() >= Report().size() + Ack().size(); }));
         EXPECT_EQ(server_->Received(), Report() + Ack());
     }
@@ -315,7 +318,7 @@ TEST_P(StrayLeadByteOverTheSocket, KeywordIsActedOn) {
     ASSERT_TRUE(server_->Send(std::string("\xb1") + c.keywordMessage));
     ASSERT_TRUE(test::PumpUntil([&] {
         return seam_.Boxes().size() >= c.boxTexts.size() && (!c.exits || !seam_.Exits().empty()) &&
-               (!c.shown || shown_ > 0) && (!c.notice || FindForm(NoticeWindow::kFormName));
+               (!c.shown || shown_ > 0) && (!c.notice || !shownNotices_.empty());
     }));
     Settle();
     std::vector<std::string> texts;
@@ -323,7 +326,7 @@ TEST_P(StrayLeadByteOverTheSocket, KeywordIsActedOn) {
     EXPECT_EQ(texts, c.boxTexts);
     EXPECT_EQ(seam_.Exits(), c.exits ? std::vector<int>{0} : std::vector<int>{});
     EXPECT_EQ(shown_, c.shown ? 1 : 0);
-    EXPECT_EQ(FindForm(NoticeWindow::kFormName) != nullptr, c.notice);
+    EXPECT_EQ(!shownNotices_.empty(), c.notice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,8 +426,7 @@ TEST_F(Session, BurstOfAnnouncements) {
     Settle(500);
     ASSERT_TRUE(server_->Send("公告到来新eia最后的内容告sds标sdasds最后题dsadas连sadsaa接ewewaa"));
     ASSERT_TRUE(test::PumpUntil([&] {
-        Form* n = FindForm(NoticeWindow::kFormName);
-        return n && (*n)["透明标签1"].Text() == "最后";
+        return !shownNotices_.empty() && shownNotices_.back().title == "最后";
     }, 10000));
     ASSERT_TRUE(WaitServer([&](const std::string& r) { return Count(r, Ack()) == static_cast<size_t>(lookups_ - 1); }));
     Settle(300);
@@ -443,7 +445,7 @@ TEST_F(Session, BurstOfAnnouncements) {
 TEST_F(Session, AnnouncementWithBytesThatAreNotGbk) {
     Connect();
     ASSERT_TRUE(server_->Send("公告到来新eia\xff\xff\x80告sds标sdasds\x81\x7f\xfe\xff题dsadas连sadsaa\xfe\xfe接ewewaa"));
-    ASSERT_TRUE(test::PumpUntil([&] { return FindForm(NoticeWindow::kFormName) != nullptr; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !shownNotices_.empty(); }));
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_EQ(notices_[0].title, "\x81\x7f\xfe\xff");
     EXPECT_EQ(notices_[0].link, "\xfe\xfe");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "support/LoopbackHttpServer.h"
-#include "shell/Deployment.h"
 #include "web/IpLocation.h"
 
 namespace jc {
@@ -14,13 +13,8 @@ using test::OkReply;
 
 class IpLocationLookup : public ::testing::Test {
 protected:
-    void UseHost(const std::string& host) {
-        DeploymentSettings s = saved_;
-        s.ipLocationHost = host;
-        SetDeployment(s);
-    }
-    void TearDown() override { SetDeployment(saved_); }
-    DeploymentSettings saved_ = Deployment();
+    void UseHost(const std::string& host) { host_ = host; }
+    std::string host_;
 };
 
 TEST_F(IpLocationLookup, ReturnsTheAddressAndLocationOfTheReply) {
@@ -31,7 +25,7 @@ TEST_F(IpLocationLookup, ReturnsTheAddressAndLocationOfTheReply) {
     UseHost(host);
 
     std::string location = "old";
-    EXPECT_EQ(QueryPublicIpLocation(location), "203.0.113.9");
+    EXPECT_EQ(QueryPublicIpLocation(host_, location), "203.0.113.9");
     EXPECT_EQ(location, "广东省深圳市");
 
     auto requests = server.Requests();
@@ -49,7 +43,7 @@ TEST_F(IpLocationLookup, ReplyWithoutLocationStillGivesTheAddress) {
     server.ReplyWith(OkReply("var returnCitySN = {\"cip\": \"198.51.100.4\", \"cid\": \"CN\"};"));
     UseHost("127.0.0.1:" + std::to_string(server.Port()));
     std::string location = "old";
-    EXPECT_EQ(QueryPublicIpLocation(location), "198.51.100.4");
+    EXPECT_EQ(QueryPublicIpLocation(host_, location), "198.51.100.4");
     EXPECT_EQ(location, "");
 }
 
@@ -61,7 +55,7 @@ TEST_F(IpLocationLookup, ServiceDownGivesEmptyAddressAndLocation) {
     }
     UseHost("127.0.0.1:" + std::to_string(port));
     std::string location = "old";
-    EXPECT_EQ(QueryPublicIpLocation(location), "");
+    EXPECT_EQ(QueryPublicIpLocation(host_, location), "");
     EXPECT_EQ(location, "");
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "WebTestKit.h"
-#include "shell/Deployment.h"
 #include "support/RefServiceControl.h"
 #include "web/IpLocation.h"
 #include "web/WebFetch.h"
@@ -22,13 +21,10 @@ protected:
         port_ = std::to_string(control_.Ports().http);
         ASSERT_NE(port_, "0");
     }
-    void TearDown() override { SetDeployment(saved_); }
-
     std::string Url(const std::string& target) { return test::RefServiceHost() + ":" + port_ + target; }
 
     RefServiceControl control_;
     std::string port_;
-    DeploymentSettings saved_ = Deployment();
 };
 
 TEST_F(AtRefService, RequestBytesAsReceived) {
@@ -93,18 +89,16 @@ TEST_F(AtRefService, DecodingModesOnServedBodies) {
 }
 
 TEST_F(AtRefService, PublicIpLocationFromTheService) {
-    DeploymentSettings s = saved_;
-    s.ipLocationHost = test::RefServiceHost() + ":" + port_;
-    SetDeployment(s);
+    const std::string host = test::RefServiceHost() + ":" + port_;
 
     // The service's own answer: the caller's address and its default location.
     std::string location;
-    EXPECT_EQ(QueryPublicIpLocation(location), "127.0.0.1");
+    EXPECT_EQ(QueryPublicIpLocation(host, location), "127.0.0.1");
     EXPECT_EQ(location, "北京市");
 
     ASSERT_TRUE(control_.SetIpLocation("203.0.113.77", "内蒙古自治区呼和浩特市"));
     ASSERT_TRUE(control_.ClearHttpLog());
-    EXPECT_EQ(QueryPublicIpLocation(location), "203.0.113.77");
+    EXPECT_EQ(QueryPublicIpLocation(host, location), "203.0.113.77");
     EXPECT_EQ(location, "内蒙古自治区呼和浩特市");
 
     auto log = control_.WaitForHttp(1);

@@ -10,6 +10,15 @@ namespace jc {
 class NoticeWindow : public Form {
 public:
     static constexpr const char* kFormName = "NoticeWindow";
+    static constexpr const char* kBackground = "图片框1";
+    static constexpr const char* kTitleBar = "标签1";
+    static constexpr const char* kBody = "标签2";
+    static constexpr const char* kTitle = "透明标签1";
+    static constexpr const char* kContent = "透明标签2";  // a press opens the link
+    static constexpr const char* kClose = "透明标签3";    // "×"
+    static constexpr const char* kMorePicture = "图片框2";
+    static constexpr const char* kTip = "气球提示框1";
+    static constexpr const char* kMore = "透明标签4";  // "查看全文": a press opens the link
     explicit NoticeWindow(Announcement notice);
     static FormLayout Layout();
 

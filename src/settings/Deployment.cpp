@@ -1,4 +1,4 @@
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 
 #include <windows.h>
 

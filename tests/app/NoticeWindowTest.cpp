@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ServiceProtocol.h"
-#include "service/NoticeWindow.h"
+#include "app/NoticeWindow.h"
 #include "shell/Form.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"

@@ -2,7 +2,7 @@
 // for what it does not say.
 #include <gtest/gtest.h>
 
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 
 namespace jc {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "settings/SettingsFiles.h"
-#include "shell/Deployment.h"
+#include "settings/Deployment.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
 #include "support/ScreenProbe.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/ServiceProtocol.h"
@@ -26,7 +27,7 @@ class Wsa {
     WSADATA data_{};
 };
 
-// A blocking loopback connection with a receive time limit.
+// A blocking connection to the service's address with a receive time limit.
 class Conn {
   public:
     explicit Conn(unsigned short port) {
@@ -34,8 +35,7 @@ class Conn {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == SOCKET_ERROR) {
+        if (inet_pton(AF_INET, RefServiceHost().c_str(), &a.sin_addr) != 1 || ::connect(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == SOCKET_ERROR) {
             closesocket(s_);
             s_ = INVALID_SOCKET;
         }
@@ -86,12 +86,21 @@ class RefServiceWin : public ::testing::Test {
     RefPorts ports_;
 };
 
-TEST_F(RefServiceWin, ControlPortAnswersAndTellsTheDefaultPorts) {
+// The ports the service tells are the ones it listens on; started without port flags (as the
+// test command starts it) they are the defaults the client's deployment names.
+TEST_F(RefServiceWin, ControlPortAnswersAndTellsThePortsItListensOn) {
     EXPECT_TRUE(ctl_.Ping());
-    EXPECT_EQ(ports_.session, 52000);
-    EXPECT_EQ(ports_.submit, 5200);
-    EXPECT_EQ(ports_.http, 18080);
     EXPECT_EQ(ports_.control, RefServiceControl::DefaultControlPort());
+    for (unsigned short port : {ports_.session, ports_.submit, ports_.http}) {
+        Conn c(port);
+        EXPECT_TRUE(c.Open()) << "nothing listens on " << RefServiceHost() << ":" << port;
+    }
+    const char* args = std::getenv("JC_REFSERVICE_ARGS");
+    if (!args || std::string(args).find("-port") == std::string::npos) {
+        EXPECT_EQ(ports_.session, 52000);
+        EXPECT_EQ(ports_.submit, 5200);
+        EXPECT_EQ(ports_.http, 18080);
+    }
     EXPECT_FALSE(ctl_.Command("NO-SUCH-COMMAND").ok);
 }
 
@@ -145,11 +154,12 @@ TEST_F(RefServiceWin, SubmissionIsAnsweredAndStored) {
 
 TEST_F(RefServiceWin, HttpRequestIsRecordedExactlyAndTheLocationReplyReads) {
     ASSERT_TRUE(ctl_.SetIpLocation("61.1.2.3", "广东省深圳市"));
+    const std::string at = RefServiceHost() + ":" + std::to_string(ports_.http);
     const std::string request =
         "GET /cityjson?ie=gb2312 HTTP/1.1\r\nAccept: */*\r\nReferer: "
-        "http://127.0.0.1:18080/cityjson?ie=gb2312\r\n"
+        "http://" + at + "/cityjson?ie=gb2312\r\n"
         "Accept-Language: zh-cn\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-        "Host: 127.0.0.1:18080\r\nConnection: close\r\n\r\n";
+        "Host: " + at + "\r\nConnection: close\r\n\r\n";
     Conn c(ports_.http);
     ASSERT_TRUE(c.Open());
     c.Send(request);

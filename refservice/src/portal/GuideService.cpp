@@ -1,5 +1,9 @@
 #include "portal/GuideService.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -52,6 +56,9 @@ GuideStatus GuideService::Status() const {
 }
 
 void GuideService::Run() {
+    // Below the event loop: on a machine with few cores the loop answers first and the load
+    // takes what is left.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     std::unique_lock<std::mutex> hold(lock_);
     auto next = std::chrono::steady_clock::time_point::max();
     for (;;) {

@@ -419,6 +419,18 @@ TEST_F(GuideFixture, PlaylistHeaderNamesSeveralHttpSourcesAndRELOADReadsThemAgai
     EXPECT_EQ(NowTitles(23 * H + 60)[Ids()["C"]], "late-c");
 }
 
+TEST_F(GuideFixture, TheReloadPeriodReadsTheGuideAgain) {
+    Write(guide, ThreeChannelGuide(""));
+    Start(kThree, {"--guide", guide, "--guide-reload", "1s"});
+    ASSERT_TRUE(WaitLoads(1));
+    EXPECT_EQ(NowTitles(5 * H + 100)[Ids()["A"]], "a5");
+    Write(guide, ThreeChannelGuide("-later"));
+    int loads = Loads();
+    // Within a few periods (no RELOAD) the new file is in use.
+    ASSERT_TRUE(WaitLoads(loads + 2)) << Status();
+    EXPECT_EQ(NowTitles(5 * H + 100)[Ids()["A"]], "a5-later");
+}
+
 TEST_F(GuideFixture, GuideAndNowAnswerBadQueriesClearly) {
     Write(guide, ThreeChannelGuide(""));
     Start(kThree, {"--guide", guide});

@@ -252,30 +252,37 @@ GuideEntry Guide::Entry(const Item& item, int64_t shift) const {
     return {item.start + shift, item.stop + shift, &texts_[item.title], &texts_[item.desc]};
 }
 
+const std::vector<Guide::Item>* Guide::From(const std::string& channelId, int64_t t, int64_t& shift,
+                                            size_t& first) const {
+    auto use = index_.find(channelId);
+    if (use == index_.end()) return nullptr;
+    const auto& items = schedules_[use->second.schedule];
+    shift = use->second.shift;
+    // Programmes do not overlap, so their stops are in order as their starts are.
+    first = static_cast<size_t>(std::upper_bound(items.begin(), items.end(), t - shift,
+                                                 [](int64_t v, const Item& i) { return v < i.stop; }) -
+                                items.begin());
+    return &items;
+}
+
 std::vector<GuideEntry> Guide::Between(const std::string& channelId, int64_t from, int64_t to) const {
     std::vector<GuideEntry> out;
-    auto use = index_.find(channelId);
-    if (use == index_.end()) return out;
-    const auto& items = schedules_[use->second.schedule];
-    int64_t shift = use->second.shift;
-    // Programmes do not overlap, so their stops are in order as their starts are.
-    auto it = std::upper_bound(items.begin(), items.end(), from - shift,
-                               [](int64_t t, const Item& i) { return t < i.stop; });
-    for (; it != items.end() && it->start < to - shift; ++it) out.push_back(Entry(*it, shift));
+    int64_t shift = 0;
+    size_t i = 0;
+    const auto* items = From(channelId, from, shift, i);
+    for (; items && i < items->size() && (*items)[i].start < to - shift; ++i) out.push_back(Entry((*items)[i], shift));
     return out;
 }
 
 std::pair<std::optional<GuideEntry>, std::optional<GuideEntry>> Guide::NowNext(const std::string& channelId,
                                                                                int64_t at) const {
     std::pair<std::optional<GuideEntry>, std::optional<GuideEntry>> out;
-    auto use = index_.find(channelId);
-    if (use == index_.end()) return out;
-    const auto& items = schedules_[use->second.schedule];
-    int64_t shift = use->second.shift;
-    auto it = std::upper_bound(items.begin(), items.end(), at - shift,
-                               [](int64_t t, const Item& i) { return t < i.stop; });
-    if (it != items.end() && it->start <= at - shift) out.first = Entry(*it++, shift);
-    if (it != items.end()) out.second = Entry(*it, shift);
+    int64_t shift = 0;
+    size_t i = 0;
+    const auto* items = From(channelId, at, shift, i);
+    if (!items) return out;
+    if (i < items->size() && (*items)[i].start <= at - shift) out.first = Entry((*items)[i++], shift);
+    if (i < items->size()) out.second = Entry((*items)[i], shift);
     return out;
 }
 

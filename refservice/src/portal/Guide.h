@@ -69,6 +69,9 @@ class Guide {
         int64_t shift;  // seconds
     };
     GuideEntry Entry(const Item& item, int64_t shift) const;
+    // A channel's schedule (nullptr without one), its shift, and the index of its first
+    // programme ending after t (shifted time).
+    const std::vector<Item>* From(const std::string& channelId, int64_t t, int64_t& shift, size_t& first) const;
 
     std::deque<std::string> texts_;
     std::vector<std::vector<Item>> schedules_;

@@ -96,17 +96,18 @@ bool GuideService::LoadOnce(const std::vector<std::string>& sources, const std::
     std::string error, failed;
     for (const auto& source : sources) {
         builder.Begin(source);
+        auto abandoned = [&] {
+            std::lock_guard<std::mutex> hold(lock_);
+            return stop_ || requestGeneration_ != generation;
+        };
         auto sink = [&](const char* data, size_t size, std::string& why) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (stop_ || requestGeneration_ != generation) {
-                    why = "abandoned for a newer request";
-                    return false;
-                }
+            if (abandoned()) {
+                why = "abandoned for a newer request";
+                return false;
             }
             return builder.Feed(data, size, why);
         };
-        if (!ReadGuideSource(source, sink, error) || !builder.End(error)) {
+        if (!ReadGuideSource(source, sink, error, abandoned) || !builder.End(error)) {
             failed = source;
             break;
         }

@@ -176,15 +176,26 @@ namespace {
 
 struct Download {
     GuideDecoder* decoder;
+    const std::function<bool()>* cancelled;
     std::string error;
 };
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* d = static_cast<Download*>(user);
+    if (*d->cancelled && (*d->cancelled)()) {
+        d->error = "abandoned";
+        return 1;
+    }
+    return 0;
+}
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
     auto* d = static_cast<Download*>(user);
     return d->decoder->Feed(data, size * n, d->error) ? size * n : 0;
 }
 
-bool ReadUrl(const std::string& url, GuideDecoder& decoder, std::string& error) {
+bool ReadUrl(const std::string& url, GuideDecoder& decoder, std::string& error,
+             const std::function<bool()>& cancelled) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
@@ -192,7 +203,7 @@ bool ReadUrl(const std::string& url, GuideDecoder& decoder, std::string& error) 
         error = "cannot start a download";
         return false;
     }
-    Download d{&decoder, {}};
+    Download d{&decoder, &cancelled, {}};
     char curlError[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -209,6 +220,9 @@ bool ReadUrl(const std::string& url, GuideDecoder& decoder, std::string& error) 
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &d);
     CURLcode r = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (r != CURLE_OK) {
@@ -254,9 +268,11 @@ bool HasScheme(const std::string& s, const char* scheme) {
 
 }  // namespace
 
-bool ReadGuideSource(const std::string& source, const GuideSink& sink, std::string& error) {
+bool ReadGuideSource(const std::string& source, const GuideSink& sink, std::string& error,
+                     const std::function<bool()>& cancelled) {
     GuideDecoder decoder(sink);
-    if (HasScheme(source, "http://") || HasScheme(source, "https://")) return ReadUrl(source, decoder, error);
+    if (HasScheme(source, "http://") || HasScheme(source, "https://"))
+        return ReadUrl(source, decoder, error, cancelled);
     if (HasScheme(source, "file://")) return ReadFile(source.substr(7), decoder, error);
     if (source.find("://") != std::string::npos) {
         error = "only http, https and file addresses are read";

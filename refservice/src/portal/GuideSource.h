@@ -29,7 +29,10 @@ class GuideDecoder {
 };
 
 // Reads one source: an http:// or https:// address, a file:// address or a file path.
-bool ReadGuideSource(const std::string& source, const GuideSink& sink, std::string& error);
+// `cancelled`, when given, is asked now and then (also while a download waits for data): true
+// ends the reading.
+bool ReadGuideSource(const std::string& source, const GuideSink& sink, std::string& error,
+                     const std::function<bool()>& cancelled = {});
 
 // The sources a setting or a playlist header names: comma-separated (blanks around them
 // dropped); relative file paths resolved against base (a folder), addresses kept as they are.

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -259,26 +262,36 @@ int main(int argc, char** argv) {
     std::string report = W().versionReport + "v1.0.2" + W().reportIp + "10.1.2.3" + W().reportArea +
                          ToGbk("广东省深圳市") + W().reportEnd;
     size_t replySize = VerdictReply(config.verdict).size();
-    Latencies idle, loading;
-    {
+    Latencies idle, idleAfter, loading;
+    // The same service without a guide; measured before and after the load, since the machine
+    // is shared and its other work shows in both.
+    auto measureIdle = [&](Latencies& into) {
         Config quiet = config;
         quiet.portal.guide.sources.clear();
         RefService s(quiet);
-        if (!s.Start(error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
+        if (!s.Start(error)) return false;
         for (int i = 0; i < 5000; ++i) {
-            if (double ms = VerdictMs(s.BoundPorts().session, report, replySize); ms >= 0) idle.ms.push_back(ms);
+            if (double ms = VerdictMs(s.BoundPorts().session, report, replySize); ms >= 0) into.ms.push_back(ms);
             std::this_thread::sleep_for(kPace);
         }
         s.Stop();
+        return true;
+    };
+    if (!measureIdle(idle)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
 
     config.portal.guide.sources = {guide};
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // peak resident memory counted from here
     long rssBefore = StatusKb("VmRSS:");
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double cpu0 = cpu();
     auto t0 = Clock::now();
     RefService s(config);
     if (!s.Start(error)) {
@@ -298,6 +311,7 @@ int main(int argc, char** argv) {
         if (Clock::now() - t0 > std::chrono::minutes(10)) break;
     }
     double loadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double loadCpu = cpu() - cpu0;
     long peak = StatusKb("VmHWM:");
     long after = StatusKb("VmRSS:");
     malloc_trim(0);
@@ -309,6 +323,7 @@ int main(int argc, char** argv) {
         seconds = status.substr(at + 10, status.find(',', at) - at - 10);
     std::printf("guide_state %s\n", state.c_str());
     std::printf("guide_load_time %.2f s (the loader's own count: %s s)\n", loadSeconds, seconds.c_str());
+    std::printf("guide_load_cpu %.2f s (processor time of this process meanwhile, verdict clients included)\n", loadCpu);
     std::printf("guide_programmes_kept %s (window: 1 day back, 7 ahead, of %d days)\n", programmes.c_str(), kDays);
     std::printf("rss_before_load %.1f MB\n", rssBefore / 1024.0);
     std::printf("rss_peak_during_load %.1f MB\n", peak / 1024.0);
@@ -316,8 +331,14 @@ int main(int argc, char** argv) {
                 trimmed / 1024.0);
     std::printf("verdict_latency_idle median %.3f ms p99 %.3f ms (%zu verdicts)\n", idle.Quantile(0.5),
                 idle.Quantile(0.99), idle.ms.size());
+    s.Stop();
+    measureIdle(idleAfter);
+    std::printf("verdict_latency_idle_after median %.3f ms p99 %.3f ms (%zu verdicts)\n", idleAfter.Quantile(0.5),
+                idleAfter.Quantile(0.99), idleAfter.ms.size());
     std::printf("verdict_latency_during_load median %.3f ms p99 %.3f ms (%zu verdicts)\n", loading.Quantile(0.5),
                 loading.Quantile(0.99), loading.ms.size());
-    s.Stop();
+    double average[3] = {0, 0, 0};
+    if (getloadavg(average, 3) > 0)
+        std::printf("machine_load_average %.2f (the other work on this shared machine)\n", average[0]);
     return state == "ready" ? 0 : 1;
 }

@@ -5,11 +5,62 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <ctime>
 
 #include "portal/GuideSource.h"
 
 namespace jc::ref::portal {
+
+namespace {
+
+// Below the event loop: on a machine with few cores the loop answers first and the load takes
+// what is left.
+void LowerPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); }
+
+// Pieces of a document from the thread that reads it to the one that parses it.
+class Pipe {
+  public:
+    explicit Pipe(size_t most) : most_(most) {}
+    // Waits while the pipe is full; false once the reading side gave up.
+    bool Push(std::string piece) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return cancelled_ || pieces_.size() < most_; });
+        if (cancelled_) return false;
+        pieces_.push_back(std::move(piece));
+        changed_.notify_all();
+        return true;
+    }
+    // Waits for a piece; false when there are no more.
+    bool Pop(std::string& piece) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return !pieces_.empty() || closed_; });
+        if (pieces_.empty()) return false;
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void Close() {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void Cancel() {
+        std::lock_guard<std::mutex> hold(lock_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    size_t most_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::string> pieces_;
+    bool closed_ = false, cancelled_ = false;
+};
+
+}  // namespace
 
 GuideService::GuideService(GuideSettings settings, LogSink log)
     : settings_(std::move(settings)), log_(std::move(log)) {}
@@ -56,9 +107,7 @@ GuideStatus GuideService::Status() const {
 }
 
 void GuideService::Run() {
-    // Below the event loop: on a machine with few cores the loop answers first and the load
-    // takes what is left.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    LowerPriority();
     std::unique_lock<std::mutex> hold(lock_);
     auto next = std::chrono::steady_clock::time_point::max();
     for (;;) {
@@ -100,14 +149,33 @@ bool GuideService::LoadOnce(const std::vector<std::string>& sources, const std::
             std::lock_guard<std::mutex> hold(lock_);
             return stop_ || requestGeneration_ != generation;
         };
-        auto sink = [&](const char* data, size_t size, std::string& why) {
-            if (abandoned()) {
-                why = "abandoned for a newer request";
-                return false;
-            }
-            return builder.Feed(data, size, why);
-        };
-        if (!ReadGuideSource(source, sink, error, abandoned) || !builder.End(error)) {
+        // Reading and decompressing on a second thread, parsing here: on two cores the two
+        // halves of the work overlap. A few pieces in between keep the memory bounded.
+        Pipe pipe(8);
+        std::string readError;
+        bool read = false;
+        std::thread reader([&] {
+            LowerPriority();
+            read = ReadGuideSource(
+                source,
+                [&](const char* data, size_t size, std::string& why) {
+                    if (abandoned() || !pipe.Push(std::string(data, size))) {
+                        why = "abandoned";
+                        return false;
+                    }
+                    return true;
+                },
+                readError, abandoned);
+            pipe.Close();
+        });
+        bool parsed = true;
+        std::string piece;
+        while (parsed && pipe.Pop(piece)) parsed = builder.Feed(piece.data(), piece.size(), error);
+        pipe.Cancel();  // a parse error ends the reading too
+        reader.join();
+        if (parsed && !read) error = readError;
+        if (!parsed || !read || !builder.End(error)) {
+            if (abandoned()) error = "abandoned for a newer request";
             failed = source;
             break;
         }

@@ -277,6 +277,12 @@ TEST_F(GuideFixture, EncodingsEntitiesAndLanguagesOnATable) {
          "Tom \\u0026 Jerry \\u003c3 中文", "\\\"x\\\""},
         {"GB2312 declared", gbkDoc("GB2312"), {}, "新闻联播", "今日要闻 \\u0026 天气"},
         {"GBK declared", gbkDoc("GBK"), {}, "新闻联播", "今日要闻 \\u0026 天气"},
+        {"UTF-16 with a byte-order mark",
+         Convert(Dated("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<tv><programme channel=\"c1\" start=\"D120000\" "
+                       "stop=\"D130000\"><title>新闻联播</title></programme></tv>\n"),
+                 "UTF-16", "UTF-8")
+             .value_or(""),
+         {}, "新闻联播", ""},
         {"the first title without a language setting",
          doc("<title lang=\"zh\">新闻</title><title lang=\"en\">News</title><desc lang=\"zh\">中</desc><desc lang=\"en\">E</desc>"),
          {}, "新闻", "中"},

@@ -3,6 +3,7 @@
 // languages) with the programmes /api/guide and /api/now must answer; gzip, xz and plain
 // copies of one guide; a cut gzip, broken XML and a failed download keeping the guide before.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "base/ServiceProtocol.h"
 #include "Text.h"
 #include "portal/Guide.h"
 #include "portal/GuideSource.h"
@@ -423,6 +425,40 @@ TEST_F(GuideFixture, PlaylistHeaderNamesSeveralHttpSourcesAndRELOADReadsThemAgai
     ASSERT_TRUE(WaitLoads(3)) << Status();
     EXPECT_NE(Status().find("404"), std::string::npos) << Status();
     EXPECT_EQ(NowTitles(23 * H + 60)[Ids()["C"]], "late-c");
+}
+
+TEST_F(GuideFixture, SessionsAndPagesAreAnsweredWhileAGuideLoadsAndTheNewOneComesInWhole) {
+    Write(guide, ThreeChannelGuide(""));
+    Start(kThree, {"--guide", guide, "--guide-reload", "0"});
+    ASSERT_TRUE(WaitLoads(1));
+    // The next load reads a named pipe, which this test feeds: the loader waits in the middle of
+    // the document for as long as the test wants.
+    std::string fifo = dir.Path() + "/guide.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Write(playlist, "#EXTM3U url-tvg=\"" + fifo + "\"\n" + (kThree + 8));
+    ASSERT_TRUE(service->Ctl("RELOAD").ok);
+    int fd = -1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fd < 0 && std::chrono::steady_clock::now() < until) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the loader opened it
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(fd, 0) << "the loader never opened the guide";
+    std::string newer = ThreeChannelGuide("-new");
+    size_t half = newer.size() / 2;
+    ASSERT_EQ(write(fd, newer.data(), half), static_cast<ssize_t>(half));
+
+    EXPECT_NE(Status().find("\"state\":\"loading\""), std::string::npos) << Status();
+    Client session(service->P().session);
+    ASSERT_TRUE(session.Send(jc::VersionReportMessage("v1.0.2", "1.2.3.4", G("广东省深圳市"))));
+    EXPECT_FALSE(session.Receive().empty()) << "no verdict while the guide loads";
+    EXPECT_EQ(NowTitles(5 * H + 100)[Ids()["B"]], "b5") << "the guide before is served until the new one is whole";
+
+    fcntl(fd, F_SETFL, 0);
+    ASSERT_EQ(write(fd, newer.data() + half, newer.size() - half), static_cast<ssize_t>(newer.size() - half));
+    close(fd);
+    ASSERT_TRUE(WaitLoads(2)) << Status();
+    EXPECT_EQ(NowTitles(5 * H + 100)[Ids()["B"]], "b5-new");
 }
 
 TEST_F(GuideFixture, TheReloadPeriodReadsTheGuideAgain) {

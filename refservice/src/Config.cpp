@@ -1,12 +1,14 @@
 #include "Config.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "Text.h"
+#include "portal/GuideSource.h"
 
 namespace jc::ref {
 
@@ -41,7 +43,13 @@ std::string ConfigUsage() {
            "                        the playlist groups of one player page (repeatable; pages not\n"
            "                        named take the remaining groups in playlist order)\n"
            "  --portal-www DIR      the portal's pages; --portal-media DIR its sample content;\n"
-           "  --portal-lib DIR      the folder hls.js is served from\n";
+           "  --portal-lib DIR      the folder hls.js is served from\n"
+           "  --guide FILE|URL[,...] XMLTV programme guides (gzip, xz or plain; repeatable), besides\n"
+           "                        the playlist header's url-tvg / x-tvg-url\n"
+           "  --guide-window BACK,AHEAD  days of programmes kept before and after now (1,7)\n"
+           "  --guide-shift HOURS   added to every channel's tvg-shift (0; may be negative or -4.5)\n"
+           "  --guide-language LANG title/description language where several are given (the first)\n"
+           "  --guide-reload N[s|m|h|d]  read the guide again this often (1d; 0: only on RELOAD)\n";
 }
 
 namespace {
@@ -128,6 +136,55 @@ bool Apply(const std::string& key, const std::string& value, Config& config, std
     }
     if (key == "playlist") {
         config.portal.playlist = value;
+        return true;
+    }
+    if (key == "guide") {
+        auto sources = portal::SplitGuideSources(value, std::string());
+        if (sources.empty()) {
+            error = "bad value for guide: no file or address";
+            return false;
+        }
+        config.portal.guide.sources.insert(config.portal.guide.sources.end(), sources.begin(), sources.end());
+        return true;
+    }
+    if (key == "guide-window") {
+        long long back = -1, ahead = -1;
+        char tail = 0;
+        if (std::sscanf(value.c_str(), "%lld , %lld %c", &back, &ahead, &tail) != 2 || back < 0 || ahead < 0 ||
+            back > 366 || ahead > 366) {
+            error = "bad value for guide-window: '" + value + "' (expected DAYS_BACK,DAYS_AHEAD, each 0..366)";
+            return false;
+        }
+        config.portal.guide.daysBack = back;
+        config.portal.guide.daysAhead = ahead;
+        return true;
+    }
+    if (key == "guide-shift") {
+        auto hours = portal::ParseShiftHours(value);
+        if (!hours) {
+            error = "bad value for guide-shift: '" + value + "' (expected hours, such as 8 or -4.5)";
+            return false;
+        }
+        config.portal.guide.shiftHours = *hours;
+        return true;
+    }
+    if (key == "guide-language") {
+        config.portal.guide.language = value;
+        return true;
+    }
+    if (key == "guide-reload") {
+        char* end = nullptr;
+        long long n = value.empty() ? -1 : std::strtoll(value.c_str(), &end, 10);
+        long long unit = 1;
+        if (n >= 0 && *end) {
+            std::string u(end);
+            unit = u == "s" ? 1 : u == "m" ? 60 : u == "h" ? 3600 : u == "d" ? 86400 : 0;
+        }
+        if (n < 0 || unit == 0 || n > 366LL * 86400) {
+            error = "bad value for guide-reload: '" + value + "' (expected a period such as 3600, 30m, 6h, 1d or 0)";
+            return false;
+        }
+        config.portal.guide.reloadSeconds = n * unit;
         return true;
     }
     if (key == "category") {

@@ -14,6 +14,7 @@
   var video = document.getElementById('video');
   var message = document.getElementById('message');
   var caption = document.getElementById('caption');
+  var schedule = document.getElementById('schedule');
 
   var channels = [];
   var shown = [];      // channels in list order as they are shown now
@@ -22,6 +23,8 @@
   var hls = null;
   var watchdog = null;
   var favourites = readFavourites();
+  var guideNow = {};     // channel id -> {now, next} from /api/now
+  var guideMinute = -1;  // the minute the guide was last shown for
 
   function storeGet(key) {
     try { return window.localStorage.getItem(key); } catch (e) { return null; }
@@ -115,6 +118,7 @@
     storeSet(storeKey, ch.id);
     text(caption, (ch.number ? ch.number + '  ' : '') + ch.name + (ch.group ? '  ·  ' + ch.group : ''));
     markSelected();
+    showSchedule();
     // A stream that never starts says so instead of leaving a black box.
     watchdog = window.setTimeout(function () { fail('等待超时，没有收到画面'); }, 15000);
     if (isHls(ch.url) && window.Hls && window.Hls.isSupported()) {
@@ -182,7 +186,14 @@
         img.alt = '';
         li.appendChild(img);
       }
-      li.appendChild(document.createTextNode(ch.name));
+      var name = document.createElement('span');
+      name.className = 'name';
+      text(name, ch.name);
+      li.appendChild(name);
+      var epg = document.createElement('div');
+      epg.className = 'epg';
+      li.appendChild(epg);
+      fillEpg(epg, ch.id);
       var star = document.createElement('span');
       star.className = 'star' + (favourites[ch.id] ? ' on' : '');
       text(star, favourites[ch.id] ? '★' : '☆');
@@ -252,6 +263,89 @@
     return false;
   };
 
+
+  // ---------------------------------------------------------------- the programme guide
+  // Now and next under every channel and the rest of today for the one playing, shown again
+  // whenever the clock enters a new minute (checked every two seconds, so a clock that jumps
+  // is followed at once).
+  function nowSeconds() {
+    return Math.floor(Date.now() / 1000);
+  }
+
+  function clockText(seconds) {
+    var d = new Date(seconds * 1000), h = d.getHours(), m = d.getMinutes();
+    return (h < 10 ? '0' : '') + h + ':' + (m < 10 ? '0' : '') + m;
+  }
+
+  function fillEpg(epg, id) {
+    var g = guideNow[id], at = nowSeconds();
+    epg.innerHTML = '';
+    if (!g) return;
+    var now = g.now && g.now.stop > at ? g.now : null, next = now ? g.next : (g.next && g.next.start <= at ? null : g.next);
+    var line = document.createElement('div');
+    line.className = 'now';
+    text(line, now ? now.title : '暂无节目信息');
+    epg.appendChild(line);
+    var bar = document.createElement('div');
+    bar.className = 'bar';
+    var fill = document.createElement('div');
+    fill.className = 'fill';
+    var part = now ? Math.max(0, Math.min(1, (at - now.start) / (now.stop - now.start))) : 0;
+    fill.style.width = (part * 100).toFixed(2) + '%';
+    bar.appendChild(fill);
+    epg.appendChild(bar);
+    if (next) {
+      var after = document.createElement('div');
+      after.className = 'next';
+      text(after, clockText(next.start) + ' ' + next.title);
+      epg.appendChild(after);
+    }
+  }
+
+  function showGuide() {
+    var items = list.getElementsByTagName('li');
+    for (var i = 0; i < items.length; i++) {
+      var id = items[i].getAttribute('data-id');
+      var epg = id === null ? null : items[i].getElementsByTagName('div')[0];
+      if (epg) fillEpg(epg, id);
+    }
+  }
+
+  function showSchedule() {
+    if (!current) return;
+    var ch = current, at = nowSeconds(), end = new Date(at * 1000);
+    end.setHours(24, 0, 0, 0);
+    getJson('/api/guide?channel=' + encodeURIComponent(ch.id) + '&from=' + at + '&to=' + Math.floor(end.getTime() / 1000),
+      function (err, programmes) {
+        if (ch !== current) return;
+        schedule.innerHTML = '';
+        if (err || !programmes) return;
+        for (var i = 0; i < programmes.length; i++) {
+          var p = programmes[i], row = document.createElement('div'), when = document.createElement('span');
+          row.className = 'prog' + (p.start <= at && at < p.stop ? ' on' : '');
+          when.className = 'at';
+          text(when, clockText(p.start));
+          row.appendChild(when);
+          row.appendChild(document.createTextNode(p.title));
+          schedule.appendChild(row);
+        }
+      });
+  }
+
+  function guideTick() {
+    var at = nowSeconds(), minute = Math.floor(at / 60);
+    if (minute === guideMinute) return;
+    guideMinute = minute;
+    getJson('/api/now?at=' + at, function (err, rows) {
+      if (err || !rows) return;
+      guideNow = {};
+      for (var i = 0; i < rows.length; i++) guideNow[rows[i].id] = rows[i];
+      showGuide();
+    });
+    showSchedule();
+  }
+  window.setInterval(guideTick, 2000);
+
   function showEmpty(s) {
     text(empty, s);
     empty.style.display = 'block';
@@ -270,5 +364,6 @@
     var last = storeGet(storeKey), pick = shown[0];
     for (var i = 0; i < channels.length; i++) if (channels[i].id === last) pick = channels[i];
     play(pick);
+    guideTick();
   });
 })();

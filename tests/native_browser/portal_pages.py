@@ -118,6 +118,8 @@ class Portal(unittest.TestCase):
             text = f.read()
         text = re.sub(r'tvg-logo="([^"]+)"', lambda m: 'tvg-logo="%s/media/%s"' % (self.base, m.group(1)), text)
         text = re.sub(r"(?m)^(?!#)(\S+)$", lambda m: "%s/media/%s" % (self.base, m.group(1)), text)
+        # The sample guide, fetched by the service from its own media folder over HTTP.
+        text = text.replace('url-tvg="guide.xml"', 'url-tvg="%s/media/guide.xml"' % self.base)
         text += '#EXTINF:-1 group-title="故障",%s\n%s/media/no-such-stream.mp4\n' % (BROKEN, self.base)
         with open(self.playlist, "w", encoding="utf-8") as f:
             f.write(text)
@@ -138,15 +140,15 @@ class Portal(unittest.TestCase):
 
     @staticmethod
     def name_of(li):
-        """A list item's channel name, without its favourite star."""
-        return li.text.replace("☆", "").replace("★", "").strip()
+        """A list item's channel name (without its star and its programmes)."""
+        return li.find_element(By.CSS_SELECTOR, ".name").text.strip()
 
     def names(self):
         return [self.name_of(li) for li in self.items()]
 
     def selected_name(self):
-        return self.js("var s = document.querySelector('#list li.ch.selected');"
-                       "return s ? s.textContent.replace(/[\u2606\u2605]/g, '').trim() : null;")
+        return self.js("var s = document.querySelector('#list li.ch.selected .name');"
+                       "return s ? s.textContent.trim() : null;")
 
     def wait_playing(self, label):
         """The video's currentTime advances (twice, so a single stray update does not count)."""
@@ -292,6 +294,95 @@ class Portal(unittest.TestCase):
         self.assertEqual(self.js("return document.body.children.length;"), 0)
         self.assertEqual(self.js("return document.body.textContent.trim();"), "")
         self.assertEqual(len(colours(self.shot("portal-parking.png"))), 1)
+
+    def move_clock(self, seconds):
+        """Moves the page's clock (Date) forward; the page itself is not reloaded."""
+        self.js("""
+            var Real = window.__RealDate || Date, shift = (window.__clockShift || 0) + arguments[0] * 1000;
+            window.__RealDate = Real; window.__clockShift = shift;
+            function Moved(a, b, c, d, e, f, g) {
+              if (!arguments.length) return new Real(Real.now() + shift);
+              return new (Function.prototype.bind.apply(Real, [null].concat([].slice.call(arguments))))();
+            }
+            Moved.now = function () { return Real.now() + shift; };
+            Moved.UTC = Real.UTC; Moved.parse = Real.parse; Moved.prototype = Real.prototype;
+            window.Date = Moved;""", seconds)
+
+    def page_now(self):
+        return self.js("return Math.floor(Date.now() / 1000);")
+
+    def epg_of(self, name):
+        """(now title, bar width in percent, next line) under a channel of the list."""
+        return self.js("""
+            var items = document.querySelectorAll('#list li.ch');
+            for (var i = 0; i < items.length; i++) {
+              if (items[i].querySelector('.name').textContent !== arguments[0]) continue;
+              var now = items[i].querySelector('.epg .now'), fill = items[i].querySelector('.epg .fill'),
+                  next = items[i].querySelector('.epg .next');
+              return [now ? now.textContent : null, fill ? parseFloat(fill.style.width) : null,
+                      next ? next.textContent : null];
+            }
+            return null;""", name)
+
+    def test_8_guide_now_next_progress_and_the_minute_update(self):
+        self.wait("the sample guide loaded", lambda: self.api("/api/status")["guide"]["state"] == "ready", 60)
+        channels = self.api("/api/channels")
+        guided = [c for c in channels if c["tvgId"]]
+        self.open_page("/tv/?s", 1063, 724)
+        self.wait("channels listed", lambda: len(self.items()) == 10)
+        self.js("window.__notReloaded = true;")
+
+        def expected(at):
+            rows = {r["id"]: r for r in self.api("/api/now?at=%d" % at)}
+            return {c["name"]: rows.get(c["id"]) for c in guided}
+
+        def check_all(label):
+            at = self.page_now()
+            want = expected(at)
+            for c in guided:
+                row = want[c["name"]]
+                self.assertIsNotNone(row, c["name"] + " has a guide")
+                self.wait("%s: now/next of %s" % (label, c["name"]),
+                          lambda: (self.epg_of(c["name"]) or [None])[0] == row["now"]["title"])
+                title, width, nxt = self.epg_of(c["name"])
+                part = 100.0 * (self.page_now() - row["now"]["start"]) / (row["now"]["stop"] - row["now"]["start"])
+                self.assertAlmostEqual(width, part, delta=100.0 * 90 / (row["now"]["stop"] - row["now"]["start"]))
+                self.assertTrue(nxt.endswith(row["next"]["title"]), nxt)
+            # The broken channel has no tvg-id: no guide lines under it.
+            self.assertIsNone(self.epg_of(BROKEN)[0])
+            return want
+
+        want = check_all("at load")
+        first = guided[0]["name"]
+        bar = self.js("var f = document.querySelector('#list li.ch .epg .bar');"
+                      "var r = f.getBoundingClientRect(); return [r.width, r.height];")
+        self.assertGreater(bar[0], 100)
+        self.assertLessEqual(bar[1], 4)  # a thin bar
+        self.shot("portal-guide.png")
+        # The playing channel lists the rest of today: from the current programme to midnight.
+        playing = self.selected_name()
+        pid = [c["id"] for c in channels if c["name"] == playing][0]
+        at = self.page_now()
+        midnight = self.js("var d = new Date(arguments[0] * 1000); d.setHours(24, 0, 0, 0);"
+                           "return Math.floor(d.getTime() / 1000);", at)
+        today = self.api("/api/guide?channel=%s&from=%d&to=%d" % (pid, at, midnight))
+        self.wait("today's schedule", lambda: self.js(
+            "return document.querySelectorAll('#schedule .prog').length;") == len(today))
+        self.assertTrue(today)
+        self.assertIn(today[0]["title"], self.js("return document.querySelector('#schedule .prog.on').textContent;"))
+
+        # A minute later (the page's clock moved, not waited for) the bar has moved on.
+        before = self.epg_of(first)[1]
+        self.move_clock(61)
+        row = expected(self.page_now())[first]
+        if row["now"]["title"] == want[first]["now"]["title"]:
+            self.wait("the bar moves after a minute", lambda: self.epg_of(first)[1] > before)
+        # Past the end of the current programme: the next one is now on, its bar near the start.
+        self.move_clock(want[first]["now"]["stop"] - self.page_now() + 5)
+        self.wait("the next programme is now on", lambda: self.epg_of(first)[0] == want[first]["next"]["title"])
+        self.assertLess(self.epg_of(first)[1], 100.0 * 90 / (want[first]["next"]["stop"] - want[first]["next"]["start"]))
+        self.assertTrue(self.js("return window.__notReloaded === true;"))
+        check_all("after the clock moved")
 
 
 if __name__ == "__main__":

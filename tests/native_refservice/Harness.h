@@ -99,4 +99,15 @@ class ServiceProcess {
 
 std::string ServiceBinary();
 
+// One HTTP request to the service's HTTP port (closing the connection after it) and its reply.
+struct Reply {
+    int status = 0;
+    std::string head, body;
+    std::string Header(const std::string& name) const;
+};
+Reply Request(LocalService& s, const std::string& method, const std::string& target,
+              const std::string& extraHeaders = std::string());
+
+void Write(const std::string& path, const std::string& bytes);
+
 }  // namespace jc::ref::test

@@ -15,35 +15,6 @@
 namespace jc::ref::test {
 namespace {
 
-struct Reply {
-    int status = 0;
-    std::string head, body;
-    std::string Header(const std::string& name) const {
-        size_t at = head.find("\r\n" + name + ": ");
-        if (at == std::string::npos) return "(none)";
-        at += name.size() + 4;
-        return head.substr(at, head.find("\r\n", at) - at);
-    }
-};
-
-Reply Request(LocalService& s, const std::string& method, const std::string& target,
-              const std::string& extraHeaders = std::string()) {
-    Client c(s.P().http);
-    c.Send(method + " " + target + " HTTP/1.1\r\nHost: portal.test:8080\r\n" + extraHeaders + "Connection: close\r\n\r\n");
-    std::string all;
-    c.ReceiveUntilClosed(all, 10000);
-    Reply r;
-    size_t end = all.find("\r\n\r\n");
-    r.head = all.substr(0, end == std::string::npos ? all.size() : end + 2);
-    r.body = end == std::string::npos ? std::string() : all.substr(end + 4);
-    if (all.rfind("HTTP/1.1 ", 0) == 0) r.status = std::atoi(all.c_str() + 9);
-    return r;
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Movie() {
     std::string m;
     for (int i = 0; i < 1000; ++i) m += static_cast<char>(i * 7);

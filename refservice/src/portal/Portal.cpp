@@ -1,5 +1,7 @@
 #include "portal/Portal.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "portal/GuideSource.h"
 
 namespace jc::ref::portal {
 
@@ -78,9 +82,31 @@ Portal::Portal(PortalSettings settings, LogSink log) : settings_(std::move(setti
     files_.Mount("/media/", settings_.media);
     files_.Mount("/lib/", settings_.lib);
     playlistPath_ = settings_.playlist.empty() ? settings_.media + "/sample.m3u8" : settings_.playlist;
+    guide_ = std::make_unique<GuideService>(settings_.guide, log_);
 }
 
 bool Portal::Load(std::string& message) {
+    bool read = LoadPlaylist(message);
+    // The guide is read again too (also when the playlist was not: its sources may have changed).
+    RequestGuide();
+    return read;
+}
+
+void Portal::RequestGuide() {
+    std::vector<std::string> sources = settings_.guide.sources;
+    std::string real = Real(playlistPath_);
+    auto header = SplitGuideSources(playlist_.guideUrl, real.substr(0, real.rfind('/')));
+    sources.insert(sources.end(), header.begin(), header.end());
+    std::vector<std::string> problems;
+    auto channels = GuideChannelsOf(playlist_, &problems);
+    for (const auto& p : problems) log_("playlist " + playlistPath_ + ": " + p);
+    if (!sources.empty())
+        log_("guide: loading " + std::to_string(sources.size()) + " source(s) for " +
+             std::to_string(channels.size()) + " channels in the background");
+    guide_->Request(std::move(sources), std::move(channels));
+}
+
+bool Portal::LoadPlaylist(std::string& message) {
     std::ifstream in(playlistPath_, std::ios::binary);
     if (!in) {
         message = "playlist " + playlistPath_ + " cannot be read: " + std::strerror(errno) +
@@ -173,6 +199,91 @@ PortalReply Portal::Page(const std::string& file, const std::string& title, cons
     return r;
 }
 
+PortalReply Portal::ApiStatus(const std::string&, const std::string&, bool head) {
+    std::string groups;
+    for (const auto& g : playlist_.groups) groups += (groups.empty() ? "" : ",") + JsonString(g);
+    GuideStatus guide = guide_->Status();
+    return Json(200,
+                "{\"channels\":" + std::to_string(playlist_.channels.size()) + ",\"groups\":[" + groups +
+                    "],\"problem\":" + JsonString(problem_) + ",\"guide\":{\"state\":" + JsonString(guide.state) +
+                    ",\"loads\":" + std::to_string(guide.loads) + ",\"programmes\":" + std::to_string(guide.programmes) +
+                    ",\"channels\":" + std::to_string(guide.channels) + ",\"loadedAt\":" +
+                    std::to_string(guide.loadedAt) + ",\"seconds\":" + std::to_string(guide.seconds) +
+                    ",\"problem\":" + JsonString(guide.problem) + "}}",
+                head);
+}
+
+PortalReply Portal::ApiChannels(const std::string& query, const std::string& origin, bool head) {
+    bool bad = false;
+    auto category = QueryValue(query, "category", bad);
+    if (bad) return Json(400, "{\"error\":\"bad escape in the query\"}", head);
+    std::vector<const Channel*> picked;
+    if (!category || *category == LivePage().path || *category == "/tv/") {
+        for (const auto& c : playlist_.channels) picked.push_back(&c);
+    } else {
+        auto it = std::find_if(categories_.begin(), categories_.end(),
+                               [&](const CategoryGroups& g) { return g.path == *category; });
+        if (it == categories_.end())
+            return Json(404, "{\"error\":" + JsonString("no category " + *category) + "}", head);
+        for (const auto& c : playlist_.channels)
+            if (std::find(it->groups.begin(), it->groups.end(), c.group) != it->groups.end()) picked.push_back(&c);
+    }
+    return Json(200, ChannelsJson(picked, origin), head);
+}
+
+namespace {
+
+std::string ProgrammeJson(const GuideEntry& e) {
+    return "{\"start\":" + std::to_string(e.start) + ",\"stop\":" + std::to_string(e.stop) +
+           ",\"title\":" + JsonString(*e.title) + ",\"desc\":" + JsonString(*e.desc) + "}";
+}
+
+// A time of the query in Unix seconds: its value, the fallback when absent, nothing when bad.
+std::optional<int64_t> QueryTime(const std::string& query, const char* key, int64_t fallback, bool& bad) {
+    auto v = QueryValue(query, key, bad);
+    if (!v) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    long long t = v->empty() ? 0 : std::strtoll(v->c_str(), &end, 10);
+    if (v->empty() || errno != 0 || *end != '\0') return std::nullopt;
+    return static_cast<int64_t>(t);
+}
+
+}  // namespace
+
+PortalReply Portal::ApiGuide(const std::string& query, const std::string&, bool head) {
+    bool bad = false;
+    int64_t now = static_cast<int64_t>(std::time(nullptr));
+    auto channel = QueryValue(query, "channel", bad);
+    auto from = QueryTime(query, "from", now, bad), to = QueryTime(query, "to", now + 86400, bad);
+    if (bad) return Json(400, "{\"error\":\"bad escape in the query\"}", head);
+    if (!channel) return Json(400, "{\"error\":\"channel= is missing\"}", head);
+    if (!from || !to) return Json(400, "{\"error\":\"from= and to= are Unix seconds\"}", head);
+    if (std::none_of(playlist_.channels.begin(), playlist_.channels.end(),
+                     [&](const Channel& c) { return c.id == *channel; }))
+        return Json(404, "{\"error\":" + JsonString("no channel " + *channel) + "}", head);
+    std::string out = "[";
+    if (auto guide = guide_->Current())
+        for (const auto& e : guide->Between(*channel, *from, *to)) out += (out.size() > 1 ? "," : "") + ProgrammeJson(e);
+    return Json(200, out + "]", head);
+}
+
+PortalReply Portal::ApiNow(const std::string& query, const std::string&, bool head) {
+    bool bad = false;
+    auto at = QueryTime(query, "at", static_cast<int64_t>(std::time(nullptr)), bad);
+    if (bad || !at) return Json(400, "{\"error\":\"at= is Unix seconds\"}", head);
+    std::string out = "[";
+    if (auto guide = guide_->Current()) {
+        for (const auto& id : guide->Channels()) {
+            auto [now, next] = guide->NowNext(id, *at);
+            out += (out.size() > 1 ? "," : "") + std::string("{\"id\":") + JsonString(id) +
+                   ",\"now\":" + (now ? ProgrammeJson(*now) : "null") +
+                   ",\"next\":" + (next ? ProgrammeJson(*next) : "null") + "}";
+        }
+    }
+    return Json(200, out + "]", head);
+}
+
 PortalReply Portal::Answer(const PortalRequest& q) {
     size_t mark = q.target.find('?');
     std::string path = q.target.substr(0, mark), query = mark == std::string::npos ? "" : q.target.substr(mark + 1);
@@ -184,30 +295,14 @@ PortalReply Portal::Answer(const PortalRequest& q) {
     if (path == ParkingPath()) return Page("cs.htm", "", "", "", head);
     if (path.compare(0, 5, "/api/") == 0) {
         if (!read) return Json(405, "{\"error\":\"only GET is answered here\"}", head);
-        if (path == "/api/status") {
-            std::string groups;
-            for (const auto& g : playlist_.groups) groups += (groups.empty() ? "" : ",") + JsonString(g);
-            return Json(200,
-                        "{\"channels\":" + std::to_string(playlist_.channels.size()) + ",\"groups\":[" + groups +
-                            "],\"problem\":" + JsonString(problem_) + "}",
-                        head);
-        }
-        if (path != "/api/channels") return Json(404, "{\"error\":\"no such interface\"}", head);
-        bool bad = false;
-        auto category = QueryValue(query, "category", bad);
-        if (bad) return Json(400, "{\"error\":\"bad escape in the query\"}", head);
-        std::vector<const Channel*> picked;
-        if (!category || *category == LivePage().path || *category == "/tv/") {
-            for (const auto& c : playlist_.channels) picked.push_back(&c);
-        } else {
-            auto it = std::find_if(categories_.begin(), categories_.end(),
-                                   [&](const CategoryGroups& g) { return g.path == *category; });
-            if (it == categories_.end())
-                return Json(404, "{\"error\":" + JsonString("no category " + *category) + "}", head);
-            for (const auto& c : playlist_.channels)
-                if (std::find(it->groups.begin(), it->groups.end(), c.group) != it->groups.end()) picked.push_back(&c);
-        }
-        return Json(200, ChannelsJson(picked, q.host.empty() ? std::string() : "http://" + q.host), head);
+        using Api = PortalReply (Portal::*)(const std::string&, const std::string&, bool);
+        static const std::pair<const char*, Api> kApi[] = {{"/api/status", &Portal::ApiStatus},
+                                                           {"/api/channels", &Portal::ApiChannels},
+                                                           {"/api/guide", &Portal::ApiGuide},
+                                                           {"/api/now", &Portal::ApiNow}};
+        for (const auto& [name, api] : kApi)
+            if (path == name) return (this->*api)(query, q.host.empty() ? std::string() : "http://" + q.host, head);
+        return Json(404, "{\"error\":\"no such interface\"}", head);
     }
     if (!read) return {};
     FileReply f = files_.Serve({q.method, path, q.range, q.ifNoneMatch, q.ifModifiedSince});

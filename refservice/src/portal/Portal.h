@@ -3,12 +3,14 @@
 // (hls.js, the sample content). Runs on the service's event-loop thread; no locks.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "portal/Categories.h"
+#include "portal/GuideService.h"
 #include "portal/Playlist.h"
 #include "portal/StaticFiles.h"
 
@@ -20,6 +22,7 @@ struct PortalSettings {
     std::string media;     // the sample content, served under /media/
     std::string lib;       // hls.js's dist folder, served under /lib/
     std::vector<std::pair<std::string, std::vector<std::string>>> categories;
+    GuideSettings guide;
 };
 
 struct PortalRequest {
@@ -42,6 +45,7 @@ class Portal {
     bool Load(std::string& message);
     PortalReply Answer(const PortalRequest& request);
     const Playlist& Channels() const { return playlist_; }
+    const GuideService& Guides() const { return *guide_; }
 
   private:
     std::string ChannelsJson(const std::vector<const Channel*>& channels, const std::string& origin) const;
@@ -49,6 +53,14 @@ class Portal {
     PortalReply Page(const std::string& file, const std::string& title, const std::string& category,
                      const std::string& layout, bool head);
     PortalReply Json(int status, std::string body, bool head) const;
+    // The JSON interface under /api/, one function per path.
+    PortalReply ApiStatus(const std::string& query, const std::string& origin, bool head);
+    PortalReply ApiChannels(const std::string& query, const std::string& origin, bool head);
+    PortalReply ApiGuide(const std::string& query, const std::string& origin, bool head);
+    PortalReply ApiNow(const std::string& query, const std::string& origin, bool head);
+    // Loads the guide in the background for the channels read last.
+    void RequestGuide();
+    bool LoadPlaylist(std::string& message);
 
     PortalSettings settings_;
     std::string playlistPath_, playlistBase_;
@@ -57,6 +69,7 @@ class Portal {
     std::string problem_;  // why the portal has no channels, shown on the pages
     LogSink log_;
     StaticFiles files_;
+    std::unique_ptr<GuideService> guide_;
 };
 
 std::string JsonString(const std::string& utf8);

@@ -92,7 +92,11 @@ bool RefService::Start(std::string& error) {
     }
     const Config& c = s.state.config;
     Ports& p = s.state.ports;
-    if (!s.state.store.Open(c.dataDir, error)) return false;
+    s.state.store = s.state.MakeStore(s.io.get_executor());
+    if (!s.state.store->Open(error)) {
+        s.state.store.reset();
+        return false;
+    }
     // A playlist that cannot be read leaves the portal empty; the service runs all the same.
     std::string playlistMessage;
     s.state.portal.Load(playlistMessage);
@@ -101,7 +105,7 @@ bool RefService::Start(std::string& error) {
         !s.Listen(s.submitAcceptor, c.host, c.submitPort, "submission", p.submit, error) ||
         !s.Listen(s.httpAcceptor, c.host, c.httpPort, "HTTP", p.http, error)) {
         s.CloseAll();
-        s.state.store.Close();
+        s.state.store->Close();
         return false;
     }
     s.Accept<SessionConnection>(s.sessionAcceptor);
@@ -122,7 +126,7 @@ void RefService::Stop() {
     });
     s.thread.join();
     s.running = false;
-    s.state.store.Close();
+    s.state.store->Close();
 }
 
 Ports RefService::BoundPorts() const { return impl_->state.ports; }

@@ -166,6 +166,8 @@ bool PgStore::Connect(std::string& error) {
         Disconnect();
         return false;
     }
+    // The server's notices ("relation already exists, skipping") are no news to an operator.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     std::string listen = std::string("LISTEN ") + kChannel;
     if (!Run(conn_, listen, error)) {
         Disconnect();

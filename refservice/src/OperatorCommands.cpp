@@ -53,18 +53,27 @@ bool Number(const ControlRequest& r, ControlReply& reply, size_t i, size_t max, 
 }
 
 // A change every node must make: written to the store first (the other nodes learn of it
-// from there), then made on this node by apply, which also closes the reply.
-template <typename Apply>
-void Shared(ServiceState& s, Reply& reply, const SharedChange& change, Apply apply) {
+// from there), then made on this node. PUSH tells how many of this node's clients it reached.
+void Shared(ServiceState& s, Reply& reply, const SharedChange& change) {
     auto answer = reply.Later();
-    s.store->Share(change, [answer, apply](const std::string& error) {
+    s.store->Share(change, [&s, answer, change](const std::string& error) {
         ControlReply r;
-        if (error.empty())
-            apply(r);
-        else
+        if (!error.empty()) {
             r.Error("shared store: " + error);
+            return answer(r.Text());
+        }
+        size_t reached = s.Apply(change);
+        r.Ok(change.kind == SharedChange::Kind::Push ? std::to_string(reached) : std::string());
         answer(r.Text());
     });
+}
+
+template <SharedChange::Kind kind>
+void RefusedAddress(ServiceState& s, const ControlRequest& r, Reply& reply) {
+    SharedChange change;
+    change.kind = kind;
+    change.address = r.args[0];
+    Shared(s, reply, change);
 }
 
 using Run = void (*)(ServiceState& s, const ControlRequest& r, Reply& reply);
@@ -118,10 +127,7 @@ void SetVerdict(ServiceState& s, const ControlRequest& r, Reply& reply) {
     SharedChange change;
     change.kind = SharedChange::Kind::Verdict;
     change.verdict = v;
-    Shared(s, reply, change, [&s, v](ControlReply& r) {
-        s.verdict = v;
-        r.Ok();
-    });
+    Shared(s, reply, change);
 }
 
 // The test routes' commands: the target comes first, the rest describes the answer. Each
@@ -209,7 +215,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              change.kind = SharedChange::Kind::Reset;
              change.verdict = s.verdict;
              change.refused.assign(s.refused.begin(), s.refused.end());
-             Shared(s, reply, change, [](ControlReply& r) { r.Ok(); });
+             Shared(s, reply, change);
          }},
         // The short forms share the last help line.
         {"VERDICT",
@@ -236,9 +242,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              if (!Hex(r, reply, 0, change.title) || !Hex(r, reply, 1, change.content) || !Hex(r, reply, 2, change.link))
                  return;
              // The count is of this node's clients; the others send it to theirs.
-             Shared(s, reply, change, [&s, change](ControlReply& rr) {
-                 rr.Ok(std::to_string(s.Announce(change.title, change.content, change.link)));
-             });
+             Shared(s, reply, change);
          }},
         {"SEND-RAW",
          {"<hex bytes>"},
@@ -350,30 +354,8 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              std::string path;
              if (Hex(r, reply, 0, path)) reply.Ok(std::to_string(s.routes.erase(path)));
          }},
-        {"IP-REFUSE",
-         {"<address>"},
-         1,
-         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
-             SharedChange change;
-             change.kind = SharedChange::Kind::Refuse;
-             change.address = r.args[0];
-             Shared(s, reply, change, [&s, change](ControlReply& rr) {
-                 s.refused.insert(change.address);
-                 rr.Ok();
-             });
-         }},
-        {"IP-ALLOW",
-         {"<address>"},
-         1,
-         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
-             SharedChange change;
-             change.kind = SharedChange::Kind::Allow;
-             change.address = r.args[0];
-             Shared(s, reply, change, [&s, change](ControlReply& rr) {
-                 s.refused.erase(change.address);
-                 rr.Ok();
-             });
-         }},
+        {"IP-REFUSE", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Refuse>},
+        {"IP-ALLOW", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Allow>},
         {"RELOAD",
          {},
          0,

@@ -42,6 +42,21 @@ size_t ServiceState::Announce(const std::string& title, const std::string& conte
     return SendToSessions(NoticeMessage(title, content, link));
 }
 
+size_t ServiceState::Apply(const SharedChange& change) {
+    using K = SharedChange::Kind;
+    switch (change.kind) {
+        case K::Verdict: verdict = change.verdict; break;
+        case K::Refuse: refused.insert(change.address); break;
+        case K::Allow: refused.erase(change.address); break;
+        case K::Reset:
+            verdict = change.verdict;
+            refused = std::set<std::string>(change.refused.begin(), change.refused.end());
+            break;
+        case K::Push: return Announce(change.title, change.content, change.link);
+    }
+    return 0;
+}
+
 std::unique_ptr<Store> ServiceState::MakeStore(asio::any_io_executor loop) {
     if (config.store.empty()) return std::make_unique<LocalStore>(config.dataDir);
     std::string node = config.node;

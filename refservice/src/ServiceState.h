@@ -77,6 +77,8 @@ struct ServiceState {
     void Reset();
     bool Refused(const std::string& peer, const std::string& reported) const;
     void RecordHttp(std::string raw) { httpLog.Add({nextHttpRecord++, std::move(raw)}); }
+    // An operator's change, made on this node; for an announcement, how many clients it reached.
+    size_t Apply(const SharedChange& change);
     // The announcement to every session client of this node; how many it reached.
     size_t Announce(const std::string& title, const std::string& content, const std::string& link);
     size_t SendToSessions(const std::string& bytes);

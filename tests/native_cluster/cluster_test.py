@@ -93,6 +93,15 @@ class Client:
         self.buf = self.buf[i + len(wanted):]
         return time.monotonic() - start
 
+    def answered(self, ip, wanted):
+        """Sends a version report; whether wanted comes back at once (for polling a change)."""
+        self.send(report(ip))
+        try:
+            self.expect(wanted, 0.05)
+            return True
+        except Failure:
+            return False
+
     def wait_closed(self, seconds=10):
         deadline = time.monotonic() + seconds
         while not self.closed and time.monotonic() < deadline:
@@ -221,28 +230,10 @@ def run_steps(c):
     title = G("停播通知") + uuid.uuid4().hex[:6].encode()
 
     def verdict_check():
-        cl = b_clients[0]
-
-        def poll():
-            cl.send(report(b_ips[0]))
-            try:
-                cl.expect(CURRENT_NO, 0.05)
-                return True
-            except Failure:
-                return False
-        return poll
+        return lambda: b_clients[0].answered(b_ips[0], CURRENT_NO)
 
     def refused_check():
-        cl = b_clients[-1]
-
-        def poll():
-            cl.send(report(b_ips[-1]))
-            try:
-                cl.expect(BANNED, 0.05)
-                return True
-            except Failure:
-                return False
-        return poll
+        return lambda: b_clients[-1].answered(b_ips[-1], BANNED)
 
     def push_check():
         def all_got():
@@ -267,14 +258,7 @@ def run_steps(c):
     c.must(2, "VERDICT", "current", "yes")
     a_client = clients[sorted(on[1])[0]]
 
-    def a_sees_yes():
-        a_client.send(report(sorted(on[1])[0]))
-        try:
-            a_client.expect(CURRENT_YES, 0.05)
-            return True
-        except Failure:
-            return False
-    wait_until(a_sees_yes, 10, "verdict given to node 2 did not reach node 1's client")
+    wait_until(lambda: a_client.answered(sorted(on[1])[0], CURRENT_YES), 10, "verdict given to node 2 did not reach node 1's client")
     check(c.sql("SELECT count(*) FROM jc_refused") == ["0"], "IP-ALLOW left the address in jc_refused")
 
     # 3. Submissions through HAProxy: all in PostgreSQL, stored by both nodes.
@@ -324,8 +308,9 @@ def run_steps(c):
     #    submissions are answered only once stored, both nodes reconnect.
     c.run("start-node", "1")
     c.run("pg-stop")
-    b_clients[0].send(report(b_ips[0]))
-    b_clients[0].expect(CURRENT_YES, 5)  # the verdict node 2 last knew
+    # Node 2 answers with the verdict it last knew.
+    check(b_clients[0].answered(b_ips[0], CURRENT_YES) or b_clients[0].expect(CURRENT_YES, 5) is not None,
+          "node 2 gave no verdict while PostgreSQL was down")
     results = {}
 
     def send_one(marker):
@@ -375,14 +360,7 @@ def run_steps(c):
     start = time.monotonic()
     c.must(1, "VERDICT", "current", "no")
 
-    def b_sees_no():
-        other_client.send(report(other_ip))
-        try:
-            other_client.expect(CURRENT_NO, 0.05)
-            return True
-        except Failure:
-            return False
-    wait_until(b_sees_no, 10, "after PostgreSQL restarted, a verdict on node 1 did not reach node 2")
+    wait_until(lambda: other_client.answered(other_ip, CURRENT_NO), 10, "after PostgreSQL restarted, a verdict on node 1 did not reach node 2")
     print("step 5: after PostgreSQL restarted, a verdict on node 1 reached node 2's client in %.1f ms; "
           "%d answered submissions all stored" % ((time.monotonic() - start) * 1000, len(answered)))
     check("connected again" in c.log(2), "node 2's log does not say it reconnected:\n" + c.log(2))

@@ -33,6 +33,7 @@ std::string ConfigUsage() {
            "  --store URI           postgresql://... : keep verdict, refused addresses, announcements\n"
            "                        and submissions in PostgreSQL, shared by every node using it\n"
            "  --node NAME           this node's name in the shared store (host name and pid)\n"
+           "  --proxy-protocol yes|no  connections begin with a PROXY v1 line naming the viewer (no)\n"
            "  --verdict KIND        current | ban | none (current)\n"
            "  --open-flag TEXT      broadcast-open flag of the current verdict (是)\n"
            "  --cip ADDR            address in the IP-location reply (default: the caller's)\n"
@@ -100,6 +101,14 @@ bool Apply(const std::string& key, const std::string& value, Config& config, std
         return true;
     }
     if (key == "node") return NonEmpty(key, value, config.node, error);
+    if (key == "proxy-protocol") {
+        if (value != "yes" && value != "no") {
+            error = "bad value for proxy-protocol: '" + value + "' (expected yes or no)";
+            return false;
+        }
+        config.proxyProtocol = value == "yes";
+        return true;
+    }
     if (key == "verdict") {
         if (value == "current")
             config.verdict.kind = Verdict::Current;

@@ -25,6 +25,9 @@ struct Config {
     // node that names the same one.
     std::string store;
     std::string node;  // this node's name in the shared store (default: host name and pid)
+    // Connections on the session, submission and HTTP ports begin with a PROXY protocol
+    // (version 1) line naming the viewer's address, as HAProxy's "send-proxy" writes it.
+    bool proxyProtocol = false;
     VerdictSetting verdict;            // the verdict a RESET returns to
     std::optional<std::string> cip;    // GBK; unset: the requesting peer's address
     std::string cname;                 // GB2312 bytes

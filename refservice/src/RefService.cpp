@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "ControlConnection.h"
 #include "HttpConnection.h"
@@ -69,7 +70,11 @@ void RefService::Impl::Accept(tcp::acceptor& a) {
         }
         auto c = std::make_shared<Kind>(state, std::move(s), state.connections.NextId());
         state.connections.Add(c);
-        c->Begin();
+        // The operator's port is never behind the balancer.
+        if (state.config.proxyProtocol && !std::is_same_v<Kind, ControlConnection>)
+            c->BeginAfterProxyHeader();
+        else
+            c->Begin();
         Accept<Kind>(a);
     });
 }

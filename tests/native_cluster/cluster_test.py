@@ -20,6 +20,9 @@ import uuid
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CLUSTER = os.path.join(TOP, "scripts", "cluster")
 HOST = os.environ.get("JC_REFSERVICE_HOST", "127.0.0.1")
+# The viewers' own address, other than the one HAProxy connects to the nodes from (127.0.0.1):
+# HAProxy hands it on in a PROXY line, so the nodes must see this one.
+SOURCE = HOST if HOST != "127.0.0.1" else "127.0.0.2"
 
 
 def G(text):
@@ -65,7 +68,7 @@ class Client:
 
     def __init__(self, port, name=""):
         self.name = name
-        self.sock = socket.create_connection((HOST, port), timeout=5)
+        self.sock = socket.create_connection((HOST, port), timeout=5, source_address=(SOURCE, 0))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buf = b""
         self.closed = False
@@ -123,7 +126,7 @@ class Client:
 
 def submit(port, message, seconds=20):
     """One submission on its own connection; the answer (empty when none came)."""
-    with socket.create_connection((HOST, port), timeout=5) as s:
+    with socket.create_connection((HOST, port), timeout=5, source_address=(SOURCE, 0)) as s:
         s.sendall(message)
         s.settimeout(seconds)
         got = b""
@@ -235,6 +238,10 @@ def run_steps(c):
     def refused_check():
         return lambda: b_clients[-1].answered(b_ips[-1], BANNED)
 
+    def refused_connection_check():
+        # b_clients[0] reports an address nobody refused: only its connection's is.
+        return lambda: b_clients[0].answered(b_ips[0], BANNED)
+
     def push_check():
         def all_got():
             for cl in b_clients:
@@ -245,6 +252,7 @@ def run_steps(c):
     cases = [
         ("verdict", ["VERDICT", "current", "no"], verdict_check),
         ("refused address", ["IP-REFUSE", b_ips[-1]], refused_check),
+        ("refused connection address", ["IP-REFUSE", SOURCE], refused_connection_check),
         ("announcement", ["PUSH", title.hex(), G("今晚维护").hex(), b"http://example.org/".hex()], push_check),
     ]
     for name, command, make in cases:
@@ -254,7 +262,10 @@ def run_steps(c):
         wait_until(poll, 10, "%s given to node 1 did not reach node 2's client" % name)
         print("step 2: %s given to node 1 reached node 2's client in %.1f ms" % (name, (time.monotonic() - start) * 1000))
     # Back: the refused client is allowed again, the verdict current yes, on node 2 this time.
+    refused_submission = submit(lb_submit, feedback("refused-" + uuid.uuid4().hex[:8]))
+    check(G("ip禁止") in refused_submission, "a submission from a refused address was answered %r" % refused_submission)
     c.must(2, "IP-ALLOW", b_ips[-1])
+    c.must(2, "IP-ALLOW", SOURCE)
     c.must(2, "VERDICT", "current", "yes")
     a_client = clients[sorted(on[1])[0]]
 
@@ -273,6 +284,8 @@ def run_steps(c):
     missing = [m for m in answered if not any(m in msg for msg in stored)]
     check(not missing, "answered submissions missing from PostgreSQL: %r" % missing)
     nodes = set(stored.values())
+    peers = set(c.sql("SELECT DISTINCT peer FROM jc_submissions"))
+    check(peers == {SOURCE}, "the nodes stored the submitters' address as %r, not %s" % (peers, SOURCE))
     print("step 3: %d submissions through HAProxy, all in PostgreSQL, stored by %s" % (len(answered), sorted(nodes)))
     check(nodes == {"node1", "node2"}, "submissions were not stored by both nodes: %r" % nodes)
     code, lines = c.ctl(2, "SUBMISSIONS")

@@ -66,8 +66,10 @@ void Connection::BeginAfterProxyHeader(int attempt) {
         if (e || n == 0) return Close();
         std::string seen(head.data(), n);
         size_t end = seen.find("\r\n");
+        const std::string word = "PROXY ";
+        bool mayBeHeader = seen.compare(0, std::min(n, word.size()), word, 0, std::min(n, word.size())) == 0;
         if (end == std::string::npos) {
-            if (n < head.size() && attempt < 300) {
+            if (mayBeHeader && n < head.size() && attempt < 300) {
                 // The rest of the line is still on its way.
                 After(std::chrono::milliseconds(10), [this, attempt] { BeginAfterProxyHeader(attempt + 1); });
                 return;

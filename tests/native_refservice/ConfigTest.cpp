@@ -68,6 +68,10 @@ TEST(Config, BadSettingsEndTheServiceWithAClearMessage) {
          2,
          "port 40000 is given to more"},
         {"bad verdict", {"--verdict", "maybe"}, 2, "bad value for verdict"},
+        {"store not PostgreSQL", {"--store", "mysql://db/x"}, 2, "bad value for store: 'mysql://db/x'"},
+        {"bad proxy-protocol", {"--proxy-protocol", "maybe"}, 2, "bad value for proxy-protocol"},
+        // Nothing listens on port 1: the node cannot start without its shared store.
+        {"shared store unreachable", {"--store", "postgresql://jc@127.0.0.1:1/x"}, 1, "cannot connect"},
         {"port in use",
          {"--http-port", std::to_string(busy.port)},
          1,

@@ -384,11 +384,38 @@ void PgStore::Loop() {
                 continue;
             }
         }
-        // Connected: run the jobs in order.
+        // Connected: run the jobs in order. Submissions that waited together are stored in one
+        // transaction: one commit, one flush to disk, for all of them.
+        bool alone = false;
         while (!jobs.empty()) {
-            Job& j = jobs.front();
+            size_t batch = 0;
+            while (!alone && batch < jobs.size() && batch < 500 && jobs[batch].batchable) ++batch;
             std::string error;
+            if (batch > 1) {
+                bool ok = Run(conn_, "BEGIN", error);
+                for (size_t k = 0; ok && k < batch; ++k) ok = jobs[k].run(conn_, error);
+                if (ok && Run(conn_, "COMMIT", error)) {
+                    for (size_t k = 0; k < batch; ++k) {
+                        if (jobs.front().succeeded) jobs.front().succeeded();
+                        jobs.pop_front();
+                    }
+                    continue;
+                }
+                if (PQstatus(conn_) != CONNECTION_OK) {
+                    Log("connection lost: " + error + "; keeping the settings in force and reconnecting");
+                    Disconnect();
+                    nextTry = Clock::now();
+                    break;
+                }
+                std::string ignored;
+                Run(conn_, "ROLLBACK", ignored);
+                alone = true;  // one by one, so that what failed fails alone
+                continue;
+            }
+            alone = false;
+            Job& j = jobs.front();
             if (j.run(conn_, error)) {
+                if (j.succeeded) j.succeeded();
                 jobs.pop_front();
                 continue;
             }
@@ -432,7 +459,9 @@ void PgStore::Loop() {
 void PgStore::Add(Submission s, std::function<void(int64_t, const std::string&)> done) {
     Job j;
     j.untilDone = true;
-    j.run = [this, s, done](pg_conn* c, std::string& error) {
+    j.batchable = true;
+    auto id = std::make_shared<int64_t>(0);
+    j.run = [this, s, id](pg_conn* c, std::string& error) {
         std::unique_ptr<Result> r;
         int64_t when = s.receivedAt ? s.receivedAt : static_cast<int64_t>(std::time(nullptr));
         if (!Exec(c,
@@ -440,10 +469,11 @@ void PgStore::Add(Submission s, std::function<void(int64_t, const std::string&)>
                   " VALUES ($1, $2, $3, $4, $5::text::bigint, $6) RETURNING id::text",
                   {s.kind, s.peer, s.answer, s.message, std::to_string(when), node_}, r, error))
             return false;
-        int64_t id = std::atoll(r->At(0, 0).c_str());
-        Post([done, id] { done(id, std::string()); });
+        *id = std::atoll(r->At(0, 0).c_str());
         return true;
     };
+    // Only once committed: the client is answered then.
+    j.succeeded = [this, done, id] { Post([done, id] { done(*id, std::string()); }); };
     j.failed = [this, done](const std::string& error) { Post([done, error] { done(0, error); }); };
     Enqueue(std::move(j));
 }

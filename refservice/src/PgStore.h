@@ -47,6 +47,9 @@ class PgStore : public Store {
         // Runs on the store's thread when the job will not be done (error says why).
         std::function<void(const std::string& error)> failed;
         bool untilDone = false;  // kept through a lost connection and run again after it
+        // May share a transaction with the jobs next to it; succeeded then runs after its commit.
+        bool batchable = false;
+        std::function<void()> succeeded;
     };
 
     void Enqueue(Job job);

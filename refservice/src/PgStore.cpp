@@ -387,6 +387,13 @@ void PgStore::Loop() {
         // Connected: run the jobs in order. Submissions that waited together are stored in one
         // transaction: one commit, one flush to disk, for all of them.
         bool alone = false;
+        auto lost = [&](const std::string& error) {
+            if (PQstatus(conn_) == CONNECTION_OK) return false;
+            Log("connection lost: " + error + "; keeping the settings in force and reconnecting");
+            Disconnect();
+            nextTry = Clock::now();
+            return true;
+        };
         while (!jobs.empty()) {
             size_t batch = 0;
             while (!alone && batch < jobs.size() && batch < 500 && jobs[batch].batchable) ++batch;
@@ -401,12 +408,7 @@ void PgStore::Loop() {
                     }
                     continue;
                 }
-                if (PQstatus(conn_) != CONNECTION_OK) {
-                    Log("connection lost: " + error + "; keeping the settings in force and reconnecting");
-                    Disconnect();
-                    nextTry = Clock::now();
-                    break;
-                }
+                if (lost(error)) break;
                 std::string ignored;
                 Run(conn_, "ROLLBACK", ignored);
                 alone = true;  // one by one, so that what failed fails alone
@@ -419,12 +421,7 @@ void PgStore::Loop() {
                 jobs.pop_front();
                 continue;
             }
-            if (PQstatus(conn_) != CONNECTION_OK) {
-                Log("connection lost: " + error + "; keeping the settings in force and reconnecting");
-                Disconnect();
-                nextTry = Clock::now();
-                break;
-            }
+            if (lost(error)) break;
             j.failed(error);
             jobs.pop_front();
         }

@@ -190,6 +190,21 @@ class Cluster:
         os.rmdir(os.path.dirname(self.dir))
 
 
+def submit_answered(port, prefix, count, answered):
+    """count submissions through HAProxy, each of which must be answered; their markers go to answered."""
+    for i in range(count):
+        marker = "%s-%d-%s" % (prefix, i, uuid.uuid4().hex[:8])
+        got = submit(port, feedback(marker))
+        check(FEEDBACK_DONE in got, "submission %s was not answered: %r" % (marker, got))
+        answered.append(marker)
+
+
+def check_all_stored(cluster, answered, when):
+    messages = cluster.sql("SELECT convert_from(message, 'GBK') FROM jc_submissions")
+    missing = [m for m in answered if not any(m in msg for msg in messages)]
+    check(not missing, "answered submissions missing from PostgreSQL %s: %r" % (when, missing))
+
+
 def reported_ips(cluster, node):
     """The addresses the version reports on a node named, from its session log."""
     ips = set()
@@ -274,16 +289,10 @@ def run_steps(c):
 
     # 3. Submissions through HAProxy: all in PostgreSQL, stored by both nodes.
     answered = []
-    for i in range(20):
-        marker = "first-%d-%s" % (i, uuid.uuid4().hex[:8])
-        got = submit(lb_submit, feedback(marker))
-        check(FEEDBACK_DONE in got, "submission %s was not answered: %r" % (marker, got))
-        answered.append(marker)
-    rows = c.sql("SELECT node, convert_from(message, 'GBK') FROM jc_submissions")
-    stored = {row.split("|", 1)[1]: row.split("|", 1)[0] for row in rows}
-    missing = [m for m in answered if not any(m in msg for msg in stored)]
-    check(not missing, "answered submissions missing from PostgreSQL: %r" % missing)
-    nodes = set(stored.values())
+    submit_answered(lb_submit, "first", 20, answered)
+    check_all_stored(c, answered, "")
+    rows = c.sql("SELECT node FROM jc_submissions")
+    nodes = set(rows)
     peers = set(c.sql("SELECT DISTINCT peer FROM jc_submissions"))
     check(peers == {SOURCE}, "the nodes stored the submitters' address as %r, not %s" % (peers, SOURCE))
     print("step 3: %d submissions through HAProxy, all in PostgreSQL, stored by %s" % (len(answered), sorted(nodes)))
@@ -306,14 +315,8 @@ def run_steps(c):
     c.must(2, "PUSH", title2.hex(), "-", "-")
     for cl in b_clients:
         cl.expect(G("公告到来标sdasds") + title2, 5)
-    for i in range(10):
-        marker = "after-kill-%d-%s" % (i, uuid.uuid4().hex[:8])
-        got = submit(lb_submit, feedback(marker))
-        check(FEEDBACK_DONE in got, "submission %s after node 1 died was not answered: %r" % (marker, got))
-        answered.append(marker)
-    messages = c.sql("SELECT convert_from(message, 'GBK') FROM jc_submissions")
-    missing = [m for m in answered if not any(m in msg for msg in messages)]
-    check(not missing, "answered submissions missing after node 1 was killed: %r" % missing)
+    submit_answered(lb_submit, "after-kill", 10, answered)
+    check_all_stored(c, answered, "after node 1 was killed")
     print("step 4: node 1 killed; node 2's %d clients kept sessions and heartbeats; %d answered submissions all stored"
           % (len(b_clients), len(answered)))
 
@@ -348,9 +351,7 @@ def run_steps(c):
         check(when >= restarted, "submission %s was answered before PostgreSQL was back" % marker)
         answered.append(marker)
     check(len(results) == 6, "only %d of 6 submissions came back" % len(results))
-    messages = c.sql("SELECT convert_from(message, 'GBK') FROM jc_submissions")
-    missing = [m for m in answered if not any(m in msg for msg in messages)]
-    check(not missing, "answered submissions missing after PostgreSQL restarted: %r" % missing)
+    check_all_stored(c, answered, "after PostgreSQL restarted")
     # Both nodes listen again: a change on one reaches the other's clients, both ways.
     # Node 1 has no clients: once HAProxy's checks see it up again, leastconn sends the next one there.
     extra = []

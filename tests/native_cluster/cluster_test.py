@@ -168,7 +168,8 @@ class Cluster:
     def ctl(self, node, *words):
         r = subprocess.run([self.vars["JC_CLUSTER_BIN"], "ctl", "--control-port", self.vars["JC_NODE%d_CONTROL" % node]]
                            + list(words), capture_output=True, timeout=30)
-        return r.returncode, r.stdout.decode("latin-1").splitlines()
+        # ctl writes the data lines and OK on its output, ERR on its error output.
+        return r.returncode, (r.stdout + r.stderr).decode("latin-1").splitlines()
 
     def must(self, node, *words):
         code, lines = self.ctl(node, *words)
@@ -241,6 +242,17 @@ def run_steps(c):
     print("step 1: clients on node 1: %s; on node 2: %s" % (sorted(on[1]), sorted(on[2])))
     check(on[1] and on[2], "clients did not land on both nodes: %r" % on)
     check(on[1] | on[2] == set(clients), "some clients' reports reached no node: %r" % on)
+    # The HTTP port through HAProxy too: the IP-location reply names the viewer's address.
+    with socket.create_connection((HOST, c.port("JC_LB_HTTP")), timeout=5, source_address=(SOURCE, 0)) as h:
+        h.sendall(b"GET /cityjson HTTP/1.0\r\n\r\n")
+        page = b""
+        h.settimeout(5)
+        while True:
+            part = h.recv(65536)
+            if not part:
+                break
+            page += part
+    check(('"cip": "%s"' % SOURCE).encode() in page, "the IP-location reply through HAProxy was %r" % page)
     b_ips = sorted(on[2])
     b_clients = [clients[ip] for ip in b_ips]
 
@@ -327,6 +339,9 @@ def run_steps(c):
     # Node 2 answers with the verdict it last knew.
     check(b_clients[0].answered(b_ips[0], CURRENT_YES) or b_clients[0].expect(CURRENT_YES, 5) is not None,
           "node 2 gave no verdict while PostgreSQL was down")
+    code, lines = c.ctl(2, "VERDICT", "current", "no")
+    check(code == 1 and lines and lines[-1].startswith("ERR shared store"),
+          "a verdict given while PostgreSQL was down was not refused: exit %d, %r" % (code, lines))
     results = {}
 
     def send_one(marker):

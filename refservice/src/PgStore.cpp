@@ -134,6 +134,12 @@ bool WriteVerdict(pg_conn* c, const VerdictSetting& v, std::string& error) {
                 {KindName(v.kind), v.openFlag, v.version, v.notes, v.url, v.raw}, error);
 }
 
+// Takes the wake-ups counted so far (none is an answer too: the descriptor does not block).
+void DrainWake(int fd) {
+    uint64_t n;
+    (void)!read(fd, &n, sizeof n);
+}
+
 bool Notify(pg_conn* c, const std::string& payload, std::string& error) {
     return Exec(c, "SELECT pg_notify($1, $2)", {kChannel, payload}, error);
 }
@@ -258,9 +264,8 @@ void PgStore::Close() {
 
 void PgStore::Wake() {
     uint64_t one = 1;
-    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
-        // Already signalled past its limit: the thread wakes all the same.
-    }
+    // A failed write means the counter is full: the thread wakes all the same.
+    if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
 }
 
 void PgStore::Enqueue(Job job) {
@@ -378,9 +383,7 @@ void PgStore::Loop() {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTry - Clock::now()).count();
                 pollfd p{wakeFd_, POLLIN, 0};
                 poll(&p, 1, static_cast<int>(std::max<long long>(wait, 0)));
-                uint64_t n;
-                if (read(wakeFd_, &n, sizeof n) < 0) {
-                }
+                DrainWake(wakeFd_);
                 continue;
             }
         }
@@ -433,11 +436,7 @@ void PgStore::Loop() {
         Notifications();
         pollfd p[2] = {{wakeFd_, POLLIN, 0}, {PQsocket(conn_), POLLIN, 0}};
         poll(p, 2, -1);
-        if (p[0].revents) {
-            uint64_t n;
-            if (read(wakeFd_, &n, sizeof n) < 0) {
-            }
-        }
+        if (p[0].revents) DrainWake(wakeFd_);
         if (p[1].revents && (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)) {
             Log("connection lost: " + ErrorOf(conn_) + "; keeping the settings in force and reconnecting");
             Disconnect();

@@ -32,6 +32,10 @@ std::string ConfigUsage() {
            "  --control-port N      operator control, loopback only (52100)\n"
            "                        a port of 0 lets the system choose\n"
            "  --data DIR            durable storage of submissions (jc-refservice-data)\n"
+           "  --store URI           postgresql://... : keep verdict, refused addresses, announcements\n"
+           "                        and submissions in PostgreSQL, shared by every node using it\n"
+           "  --node NAME           this node's name in the shared store (host name and pid)\n"
+           "  --proxy-protocol yes|no  connections begin with a PROXY v1 line naming the viewer (no)\n"
            "  --verdict KIND        current | ban | none (current)\n"
            "  --open-flag TEXT      broadcast-open flag of the current verdict (是)\n"
            "  --cip ADDR            address in the IP-location reply (default: the caller's)\n"
@@ -96,6 +100,23 @@ bool Apply(const std::string& key, const std::string& value, Config& config, std
     if (key == "http-port") return ParsePort(key, value, config.httpPort, error);
     if (key == "control-port") return ParsePort(key, value, config.controlPort, error);
     if (key == "data") return NonEmpty(key, value, config.dataDir, error);
+    if (key == "store") {
+        if (!value.empty() && value.rfind("postgresql://", 0) != 0 && value.rfind("postgres://", 0) != 0) {
+            error = "bad value for store: '" + value + "' (expected postgresql://... or nothing for SQLite)";
+            return false;
+        }
+        config.store = value;
+        return true;
+    }
+    if (key == "node") return NonEmpty(key, value, config.node, error);
+    if (key == "proxy-protocol") {
+        if (value != "yes" && value != "no") {
+            error = "bad value for proxy-protocol: '" + value + "' (expected yes or no)";
+            return false;
+        }
+        config.proxyProtocol = value == "yes";
+        return true;
+    }
     if (key == "verdict") {
         if (value == "current")
             config.verdict.kind = Verdict::Current;

@@ -20,6 +20,14 @@ struct Config {
     uint16_t httpPort = 18080;
     uint16_t controlPort = 52100;  // always on 127.0.0.1
     std::string dataDir = "jc-refservice-data";
+    // Empty: submissions in SQLite in dataDir, verdict and refused list in this process only.
+    // "postgresql://..." (or "postgres://..."): all of them in that database, shared with every
+    // node that names the same one.
+    std::string store;
+    std::string node;  // this node's name in the shared store (default: host name and pid)
+    // Connections on the session, submission and HTTP ports begin with a PROXY protocol
+    // (version 1) line naming the viewer's address, as HAProxy's "send-proxy" writes it.
+    bool proxyProtocol = false;
     VerdictSetting verdict;            // the verdict a RESET returns to
     std::optional<std::string> cip;    // GBK; unset: the requesting peer's address
     std::string cname;                 // GB2312 bytes

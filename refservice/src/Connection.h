@@ -23,6 +23,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     // Starts reading; called once, right after the connection joined the set.
     virtual void Begin() = 0;
+    // Behind a balancer speaking the PROXY protocol (version 1, HAProxy's "send-proxy"): the
+    // viewer's address comes first, in one header line. Reads it (Peer() is then the viewer's
+    // address), then Begin(); a connection without a good header is logged and closed.
+    void BeginAfterProxyHeader(int attempt = 0);
     // Queued behind what is still being written; nothing once closed.
     void Send(std::string bytes);
     // Closes once every queued byte is written.

@@ -21,8 +21,11 @@ void ControlConnection::Read() {
                                std::string line = self->in_.substr(0, n - 1);
                                self->in_.erase(0, n);
                                if (!line.empty() && line.back() == '\r') line.pop_back();
-                               self->Send(RunOperatorCommand(self->state_, line));
-                               if (!self->closed_) self->Read();
+                               // The next line is read once this one is answered.
+                               RunOperatorCommand(self->state_, line, [self](std::string reply) {
+                                   self->Send(std::move(reply));
+                                   if (!self->closed_) self->Read();
+                               });
                            });
 }
 

@@ -1,6 +1,7 @@
 #include "OperatorCommands.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Connection.h"
@@ -11,6 +12,17 @@
 namespace jc::ref {
 
 namespace {
+
+// A command's reply: given when the command returns, or later (once the store has done its
+// part) through the function Later gives.
+struct Reply : ControlReply {
+    std::function<void(std::string)> answer;
+    bool deferred = false;
+    std::function<void(std::string)> Later() {
+        deferred = true;
+        return answer;
+    }
+};
 
 // The argument checks the commands share: each tells the operator what is wrong and gives false.
 bool Need(const ControlRequest& r, ControlReply& reply, size_t n) {
@@ -40,13 +52,31 @@ bool Number(const ControlRequest& r, ControlReply& reply, size_t i, size_t max, 
     return true;
 }
 
-size_t SendToSessions(ServiceState& s, const std::string& bytes) {
-    auto list = s.connections.Sessions();
-    for (auto& c : list) c->Send(bytes);
-    return list.size();
+// A change every node must make: written to the store first (the other nodes learn of it
+// from there), then made on this node. PUSH tells how many of this node's clients it reached.
+void Shared(ServiceState& s, Reply& reply, const SharedChange& change) {
+    auto answer = reply.Later();
+    s.store->Share(change, [&s, answer, change](const std::string& error) {
+        ControlReply r;
+        if (!error.empty()) {
+            r.Error("shared store: " + error);
+            return answer(r.Text());
+        }
+        size_t reached = s.Apply(change);
+        r.Ok(change.kind == SharedChange::Kind::Push ? std::to_string(reached) : std::string());
+        answer(r.Text());
+    });
 }
 
-using Run = void (*)(ServiceState& s, const ControlRequest& r, ControlReply& reply);
+template <SharedChange::Kind kind>
+void RefusedAddress(ServiceState& s, const ControlRequest& r, Reply& reply) {
+    SharedChange change;
+    change.kind = kind;
+    change.address = r.args[0];
+    Shared(s, reply, change);
+}
+
+using Run = void (*)(ServiceState& s, const ControlRequest& r, Reply& reply);
 
 struct OperatorCommand {
     const char* name;  // upper case, as ParseControlLine gives it
@@ -60,7 +90,7 @@ constexpr int kAnyCount = -1;
 
 const std::vector<OperatorCommand>& OperatorCommands();
 
-void SetVerdict(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+void SetVerdict(ServiceState& s, const ControlRequest& r, Reply& reply) {
     const auto& a = r.args;
     if (a.empty()) {
         reply.Error("VERDICT needs a kind: current, optional, forced, ban, none, raw");
@@ -93,19 +123,20 @@ void SetVerdict(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
             "usage: VERDICT current yes|no|<hex> | optional|forced <hex version> <hex notes> <hex url>"
             " | ban | none | raw <hex>");
     }
-    if (ok) {
-        s.verdict = v;
-        reply.Ok();
-    }
+    if (!ok) return;
+    SharedChange change;
+    change.kind = SharedChange::Kind::Verdict;
+    change.verdict = v;
+    Shared(s, reply, change);
 }
 
 // The test routes' commands: the target comes first, the rest describes the answer. Each
 // maker checks its own arguments; a route is set only when all of them are good.
-using MakeRoute = bool (*)(const ControlRequest& r, ControlReply& reply, const std::string& target,
+using MakeRoute = bool (*)(const ControlRequest& r, Reply& reply, const std::string& target,
                            TestRoute& rt);
 
 template <MakeRoute make>
-void AddRoute(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+void AddRoute(ServiceState& s, const ControlRequest& r, Reply& reply) {
     std::string target;
     TestRoute rt;
     if (!Hex(r, reply, 0, target) || !make(r, reply, target, rt)) return;
@@ -113,7 +144,7 @@ void AddRoute(ServiceState& s, const ControlRequest& r, ControlReply& reply) {
     reply.Ok();
 }
 
-bool NormalRoute(const ControlRequest& r, ControlReply& reply, const std::string& target, TestRoute& rt) {
+bool NormalRoute(const ControlRequest& r, Reply& reply, const std::string& target, TestRoute& rt) {
     size_t status = 0;
     if (!Number(r, reply, 1, 999, status) || !Hex(r, reply, 2, rt.headers) || !Hex(r, reply, 3, rt.body))
         return false;
@@ -130,7 +161,7 @@ bool NormalRoute(const ControlRequest& r, ControlReply& reply, const std::string
     return true;
 }
 
-bool FilledRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+bool FilledRoute(const ControlRequest& r, Reply& reply, const std::string&, TestRoute& rt) {
     size_t size = 0;
     if (!Number(r, reply, 1, 256u * 1024 * 1024, size)) return false;
     rt.headers = "Content-Type: application/octet-stream\r\n";
@@ -139,7 +170,7 @@ bool FilledRoute(const ControlRequest& r, ControlReply& reply, const std::string
     return true;
 }
 
-bool CutRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+bool CutRoute(const ControlRequest& r, Reply& reply, const std::string&, TestRoute& rt) {
     rt.kind = TestRoute::Kind::Cut;
     if (!Number(r, reply, 1, 1024u * 1024 * 1024, rt.declaredLength) || !Hex(r, reply, 2, rt.body))
         return false;
@@ -148,14 +179,14 @@ bool CutRoute(const ControlRequest& r, ControlReply& reply, const std::string&, 
     return false;
 }
 
-bool RawRoute(const ControlRequest& r, ControlReply& reply, const std::string&, TestRoute& rt) {
+bool RawRoute(const ControlRequest& r, Reply& reply, const std::string&, TestRoute& rt) {
     rt.kind = TestRoute::Kind::Raw;
     return Hex(r, reply, 1, rt.body);
 }
 
 // Each data line as format makes it of a record, then the number of records.
 template <typename Record, typename Format>
-void List(const RecordLog<Record>& log, ControlReply& reply, Format format) {
+void List(const RecordLog<Record>& log, Reply& reply, Format format) {
     for (const auto& rec : log.Records()) reply.Data(format(rec));
     reply.Ok(std::to_string(log.Records().size()));
 }
@@ -166,11 +197,11 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"PING",
          {},
          kAnyCount,
-         [](ServiceState&, const ControlRequest&, ControlReply& reply) { reply.Ok("PONG"); }},
+         [](ServiceState&, const ControlRequest&, Reply& reply) { reply.Ok("PONG"); }},
         {"PORTS",
          {},
          kAnyCount,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              reply.Ok("session=" + std::to_string(s.ports.session) +
                       " submit=" + std::to_string(s.ports.submit) + " http=" + std::to_string(s.ports.http) +
                       " control=" + std::to_string(s.ports.control));
@@ -178,9 +209,13 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"RESET",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              s.Reset();
-             reply.Ok();
+             SharedChange change;
+             change.kind = SharedChange::Kind::Reset;
+             change.verdict = s.verdict;
+             change.refused.assign(s.refused.begin(), s.refused.end());
+             Shared(s, reply, change);
          }},
         // The short forms share the last help line.
         {"VERDICT",
@@ -191,7 +226,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"IPLOC",
          {"<hex address> <hex location>"},
          2,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
              std::string addr, loc;
              if (!Hex(r, reply, 0, addr) || !Hex(r, reply, 1, loc)) return;
              s.cip = addr;
@@ -201,26 +236,29 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"PUSH",
          {"<hex title> <hex content> <hex link>"},
          3,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
-             std::string title, content, link;
-             if (Hex(r, reply, 0, title) && Hex(r, reply, 1, content) && Hex(r, reply, 2, link))
-                 reply.Ok(std::to_string(SendToSessions(s, NoticeMessage(title, content, link))));
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
+             SharedChange change;
+             change.kind = SharedChange::Kind::Push;
+             if (!Hex(r, reply, 0, change.title) || !Hex(r, reply, 1, change.content) || !Hex(r, reply, 2, change.link))
+                 return;
+             // The count is of this node's clients; the others send it to theirs.
+             Shared(s, reply, change);
          }},
         {"SEND-RAW",
          {"<hex bytes>"},
          1,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
              std::string bytes;
              if (!Hex(r, reply, 0, bytes)) return;
              if (bytes.empty())
                  reply.Error("nothing to send");
              else
-                 reply.Ok(std::to_string(SendToSessions(s, bytes)));
+                 reply.Ok(std::to_string(s.SendToSessions(bytes)));
          }},
         {"DROP",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              auto list = s.connections.Sessions();
              for (auto& c : list) c->Close();
              reply.Ok(std::to_string(list.size()));
@@ -228,7 +266,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"DROP-AFTER-VERDICT",
          {"<milliseconds> | off"},
          1,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
              size_t ms = 0;
              if (r.args[0] == "off")
                  s.dropAfterVerdict.reset();
@@ -241,13 +279,13 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"CLIENTS",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              reply.Ok(std::to_string(s.connections.Sessions().size()));
          }},
         {"SESSION-LOG",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              List(s.sessionLog, reply, [](const SessionRecord& rec) {
                  return std::to_string(rec.conn) + " " + Name(rec.kind) + " " + HexPayload(rec.bytes);
              });
@@ -255,46 +293,53 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"SESSION-CLEAR",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              s.sessionLog.Clear();
              reply.Ok();
          }},
         {"SUBMISSIONS",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
-             std::string error;
-             auto all = s.store.All(error);
-             if (!error.empty()) {
-                 reply.Error("store: " + error);
-                 return;
-             }
-             for (const auto& sub : all)
-                 reply.Data(std::to_string(sub.id) + " " + sub.kind + " " + HexPayload(sub.peer) + " " +
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
+             auto answer = reply.Later();
+             s.store->All([answer](std::vector<Submission> all, const std::string& error) {
+                 ControlReply r;
+                 if (!error.empty()) {
+                     r.Error("store: " + error);
+                     return answer(r.Text());
+                 }
+                 for (const auto& sub : all)
+                     r.Data(std::to_string(sub.id) + " " + sub.kind + " " + HexPayload(sub.peer) + " " +
                             HexPayload(sub.answer) + " " + HexPayload(sub.message));
-             reply.Ok(std::to_string(all.size()));
+                 r.Ok(std::to_string(all.size()));
+                 answer(r.Text());
+             });
          }},
         {"SUBMISSIONS-CLEAR",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
-             std::string error;
-             if (s.store.Clear(error))
-                 reply.Ok();
-             else
-                 reply.Error("store: " + error);
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
+             auto answer = reply.Later();
+             s.store->Clear([answer](const std::string& error) {
+                 ControlReply r;
+                 if (error.empty())
+                     r.Ok();
+                 else
+                     r.Error("store: " + error);
+                 answer(r.Text());
+             });
          }},
         {"HTTP-LOG",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              List(s.httpLog, reply,
                   [](const HttpRecord& rec) { return std::to_string(rec.id) + " " + HexPayload(rec.bytes); });
          }},
         {"HTTP-CLEAR",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              s.httpLog.Clear();
              reply.Ok();
          }},
@@ -305,28 +350,16 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"HTTP-UNROUTE",
          {"<hex target>"},
          1,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
              std::string path;
              if (Hex(r, reply, 0, path)) reply.Ok(std::to_string(s.routes.erase(path)));
          }},
-        {"IP-REFUSE",
-         {"<address>"},
-         1,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
-             s.refused.insert(r.args[0]);
-             reply.Ok();
-         }},
-        {"IP-ALLOW",
-         {"<address>"},
-         1,
-         [](ServiceState& s, const ControlRequest& r, ControlReply& reply) {
-             s.refused.erase(r.args[0]);
-             reply.Ok();
-         }},
+        {"IP-REFUSE", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Refuse>},
+        {"IP-ALLOW", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Allow>},
         {"RELOAD",
          {},
          0,
-         [](ServiceState& s, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
              // Sessions and connections are untouched: only the channels change.
              std::string message;
              if (s.portal.Load(message))
@@ -337,7 +370,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
         {"HELP",
          {},
          kAnyCount,
-         [](ServiceState&, const ControlRequest&, ControlReply& reply) {
+         [](ServiceState&, const ControlRequest&, Reply& reply) {
              for (const auto& c : OperatorCommands()) {
                  if (c.help.empty()) reply.Data(c.name);
                  for (const char* args : c.help) reply.Data(std::string(c.name) + " " + args);
@@ -350,12 +383,13 @@ const std::vector<OperatorCommand>& OperatorCommands() {
 
 }  // namespace
 
-std::string RunOperatorCommand(ServiceState& state, const std::string& line) {
-    ControlReply reply;
+void RunOperatorCommand(ServiceState& state, const std::string& line, std::function<void(std::string)> answer) {
+    Reply reply;
+    reply.answer = answer;
     ControlRequest req = ParseControlLine(line);
     if (req.command.empty()) {
         reply.Error("empty command");
-        return reply.Text();
+        return answer(reply.Text());
     }
     const auto& commands = OperatorCommands();
     auto c = std::find_if(commands.begin(), commands.end(),
@@ -364,7 +398,7 @@ std::string RunOperatorCommand(ServiceState& state, const std::string& line) {
         reply.Error("unknown command " + req.command + " (HELP lists them)");
     else if (c->count == kAnyCount || Need(req, reply, static_cast<size_t>(c->count)))
         c->run(state, req, reply);
-    return reply.Text();
+    if (!reply.deferred) answer(reply.Text());
 }
 
 }  // namespace jc::ref

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "ControlConnection.h"
 #include "HttpConnection.h"
@@ -69,7 +70,11 @@ void RefService::Impl::Accept(tcp::acceptor& a) {
         }
         auto c = std::make_shared<Kind>(state, std::move(s), state.connections.NextId());
         state.connections.Add(c);
-        c->Begin();
+        // The operator's port is never behind the balancer.
+        if (state.config.proxyProtocol && !std::is_same_v<Kind, ControlConnection>)
+            c->BeginAfterProxyHeader();
+        else
+            c->Begin();
         Accept<Kind>(a);
     });
 }
@@ -92,7 +97,11 @@ bool RefService::Start(std::string& error) {
     }
     const Config& c = s.state.config;
     Ports& p = s.state.ports;
-    if (!s.state.store.Open(c.dataDir, error)) return false;
+    s.state.store = s.state.MakeStore(s.io.get_executor());
+    if (!s.state.store->Open(error)) {
+        s.state.store.reset();
+        return false;
+    }
     // A playlist that cannot be read leaves the portal empty; the service runs all the same.
     std::string playlistMessage;
     s.state.portal.Load(playlistMessage);
@@ -101,7 +110,7 @@ bool RefService::Start(std::string& error) {
         !s.Listen(s.submitAcceptor, c.host, c.submitPort, "submission", p.submit, error) ||
         !s.Listen(s.httpAcceptor, c.host, c.httpPort, "HTTP", p.http, error)) {
         s.CloseAll();
-        s.state.store.Close();
+        s.state.store->Close();
         return false;
     }
     s.Accept<SessionConnection>(s.sessionAcceptor);
@@ -122,7 +131,7 @@ void RefService::Stop() {
     });
     s.thread.join();
     s.running = false;
-    s.state.store.Close();
+    s.state.store->Close();
 }
 
 Ports RefService::BoundPorts() const { return impl_->state.ports; }

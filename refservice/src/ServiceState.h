@@ -1,11 +1,14 @@
 // What every connection of the service shares: the settings in force, the operator's test
-// routes, the in-memory logs, the submission store and the open connections. It lives on the
+// routes, the in-memory logs, the store and the open connections. It lives on the
 // event-loop thread and is touched there only, so it needs no locks.
 #pragma once
+#include <asio.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,7 +17,7 @@
 #include "ConnectionSet.h"
 #include "Protocol.h"
 #include "RefService.h"
-#include "SubmissionStore.h"
+#include "Store.h"
 #include "portal/Portal.h"
 
 namespace jc::ref {
@@ -74,9 +77,17 @@ struct ServiceState {
     void Reset();
     bool Refused(const std::string& peer, const std::string& reported) const;
     void RecordHttp(std::string raw) { httpLog.Add({nextHttpRecord++, std::move(raw)}); }
+    // An operator's change, made on this node; for an announcement, how many clients it reached.
+    size_t Apply(const SharedChange& change);
+    // The announcement to every session client of this node; how many it reached.
+    size_t Announce(const std::string& title, const std::string& content, const std::string& link);
+    size_t SendToSessions(const std::string& bytes);
+    // The store the settings ask for (SQLite, or the PostgreSQL database shared with other
+    // nodes, whose changes then reach this node's connections through loop).
+    std::unique_ptr<Store> MakeStore(asio::any_io_executor loop);
 
     const Config config;
-    SubmissionStore store;
+    std::unique_ptr<Store> store;  // set by RefService::Start
     portal::Portal portal;
     Ports ports;
     ConnectionSet connections;

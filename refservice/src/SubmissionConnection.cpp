@@ -34,6 +34,8 @@ void SubmissionConnection::Read() {
         if (ec) {
             // The client may send and close at once: what came is still a submission.
             if (!self->pending_.empty()) self->Finish();
+            // Closed once the answers of what is still being stored are written.
+            if (self->storing_) return void(self->closeWhenStored_ = true);
             return self->CloseAfterWrite();
         }
         self->pending_.append(self->buf_.data(), n);
@@ -52,14 +54,20 @@ void SubmissionConnection::Finish() {
     s.kind = Name(kind);
     s.peer = Peer();
     s.answer = state_.Refused(Peer(), SubmittedIp(s.message)) ? W().refused : SubmissionAnswer(kind);
-    std::string error;
-    // Stored (and synced) before the client is told it arrived.
-    if (!state_.store.Add(s, error)) {
-        std::fprintf(stderr, "jc-refservice: submission from %s not stored: %s\n", Peer().c_str(),
-                     error.c_str());
-        return Close();
-    }
-    Send(s.answer);
+    // Stored (and synced) before the client is told it arrived; with a shared store that may
+    // take a while, and more may arrive meanwhile: the answers keep the submissions' order.
+    std::string answer = s.answer;
+    ++storing_;
+    state_.store->Add(std::move(s), [self = Self<SubmissionConnection>(), answer](int64_t id, const std::string& error) {
+        --self->storing_;
+        if (!id) {
+            std::fprintf(stderr, "jc-refservice: submission from %s not stored: %s\n", self->Peer().c_str(),
+                         error.c_str());
+            return self->Close();
+        }
+        self->Send(answer);
+        if (self->closeWhenStored_ && !self->storing_) self->CloseAfterWrite();
+    });
     if (!closed_) WaitForMore(kSubmitIdle);
 }
 

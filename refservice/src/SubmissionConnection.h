@@ -18,6 +18,8 @@ class SubmissionConnection : public Connection {
     void Finish();
 
     std::string pending_;
+    int storing_ = 0;  // submissions handed to the store and not yet answered
+    bool closeWhenStored_ = false;
 };
 
 }  // namespace jc::ref

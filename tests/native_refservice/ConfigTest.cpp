@@ -73,6 +73,10 @@ TEST(Config, BadSettingsEndTheServiceWithAClearMessage) {
         {"guide window negative", {"--guide-window", "-1,7"}, 2, "bad value for guide-window"},
         {"guide shift not hours", {"--guide-shift", "8h"}, 2, "bad value for guide-shift: '8h'"},
         {"guide reload unit unknown", {"--guide-reload", "3w"}, 2, "bad value for guide-reload: '3w'"},
+        {"store not PostgreSQL", {"--store", "mysql://db/x"}, 2, "bad value for store: 'mysql://db/x'"},
+        {"bad proxy-protocol", {"--proxy-protocol", "maybe"}, 2, "bad value for proxy-protocol"},
+        // Nothing listens on port 1: the node cannot start without its shared store.
+        {"shared store unreachable", {"--store", "postgresql://jc@127.0.0.1:1/x"}, 1, "cannot connect"},
         {"port in use",
          {"--http-port", std::to_string(busy.port)},
          1,

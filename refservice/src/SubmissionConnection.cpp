@@ -52,6 +52,7 @@ void SubmissionConnection::Finish() {
     s.kind = Name(kind);
     s.peer = Peer();
     s.answer = state_.Refused(Peer(), SubmittedIp(s.message)) ? W().refused : SubmissionAnswer(kind);
+    if (state_.submitAnswer) s.answer = *state_.submitAnswer;  // the operator's, recorded as sent
     std::string error;
     // Stored (and synced) before the client is told it arrived.
     if (!state_.store.Add(s, error)) {

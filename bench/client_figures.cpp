@@ -167,7 +167,7 @@ jc::test::ProcessFigures Idle(ClientRun& run, HWND main) {
 bool NoticeTitled(ClientRun& run, const std::string& title) {
     for (HWND w : run.NoticeWindows()) {
         auto texts = ClientRun::ChildTexts(w);
-        if (std::find(texts.begin(), texts.end(), Wide(title)) != texts.end()) return true;
+        if (std::find(texts.begin(), texts.end(), jc::Wide(title)) != texts.end()) return true;
     }
     return false;
 }

@@ -94,9 +94,15 @@ protected:
             << "before: " << before.Text() << "\nafter: " << after.Text();
         EXPECT_EQ(after.windows, before.windows) << "before: " << before.Text() << "\nafter: " << after.Text();
         // Where the system counts them.
-        if (before.handles) EXPECT_LE(after.handles, before.handles + 16);
-        if (before.gdiObjects) EXPECT_LE(after.gdiObjects, before.gdiObjects + 16);
-        if (before.userObjects) EXPECT_LE(after.userObjects, before.userObjects + 16);
+        if (before.handles) {
+            EXPECT_LE(after.handles, before.handles + 16);
+        }
+        if (before.gdiObjects) {
+            EXPECT_LE(after.gdiObjects, before.gdiObjects + 16);
+        }
+        if (before.userObjects) {
+            EXPECT_LE(after.userObjects, before.userObjects + 16);
+        }
     }
 
     test::RefServiceControl ref_;

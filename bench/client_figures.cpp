@@ -3,6 +3,9 @@
 //   - process start -> a bare 1058 x 751 window visible (this program started again with
 //     --bare-window), beside process start -> the client's main window visible and skinned
 //     (its rounded region set) and -> both category bars drawn;
+//   - the work the client does once at start, timed here in this process with the client's
+//     own routines on its own pictures: the background decoded, its average colour, its edge
+//     fade, its re-encoding as PNG, and the ten bar pictures decoded;
 //   - the client idle with both bars built, after it lost activation: working set, private
 //     bytes, handles, GDI and USER objects, windows; the same after 1,000 announcements, 10,000
 //     hover fades (the pointer moved from bar button to bar button) and 100 openings and
@@ -18,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "assets/Embedded.h"
 #include "e2e/ClientRun.h"
+#include "gdip/GdipBitmap.h"
+#include "gdip/GdipStartup.h"
+#include "skin/SkinRoutines.h"
 #include "support/Pointer.h"
 #include "support/ProcessFigures.h"
 #include "support/RecordingSeam.h"
@@ -172,6 +179,52 @@ bool NoticeTitled(ClientRun& run, const std::string& title) {
     return false;
 }
 
+// Median of five runs of work, in milliseconds.
+template <typename Work>
+double MedianMs(Work work) {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        work();
+        runs.push_back(Seconds(start) * 1000.0);
+    }
+    return Median(runs);
+}
+
+void StartupWork() {
+    namespace e = ::embedded;
+    uintptr_t token = jc::GdipStartup();
+    const std::vector<uint8_t> background(e::kMainBackground.data, e::kMainBackground.data + e::kMainBackground.size);
+    const e::Blob* bars[] = {&e::kBarTv,       &e::kBarDrama,  &e::kBarMovies,      &e::kBarMusic,
+                             &e::kBarVariety,  &e::kBarLiveShow, &e::kBarLocked,  &e::kBarCinema,
+                             &e::kBarHideWindow, &e::kBarSettings};
+    uint32_t colour = 0;
+    const double decode = MedianMs([&] {
+        jc::GdipBitmap b;
+        b.LoadFromBytes(background.data(), background.size());
+        b.GetImageWidth();
+    });
+    const double average = MedianMs([&] { colour = jc::AverageColour(background); });
+    const double fade = MedianMs([&] { jc::EdgeFade(background, "", -1, colour & 0xFFFFFF, false); });
+    const double reencode = MedianMs([&] {
+        jc::GdipBitmap b;
+        b.LoadFromBytes(background.data(), background.size());
+        b.SaveToBytes(jc::kGdipFormatPng);
+    });
+    const double barPictures = MedianMs([&] {
+        for (const e::Blob* p : bars) {
+            jc::GdipBitmap b;
+            b.LoadFromBytes(p->data, p->size);
+            b.GetImageWidth();
+        }
+    });
+    std::printf("one-time start-up work, in this process, medians of 5 (ms):\n");
+    std::printf("  background decode %.1f  average colour %.1f  edge fade %.1f  re-encode %.1f  ten bar pictures %.1f\n",
+                decode, average, fade, reencode, barPictures);
+    jc::GdipShutdown(&token);
+}
+
 int Figures(int starts, int announcements, int hovers, int cycles) {
     jc::test::RefServiceControl ref;
     if (!ref.Ping()) {
@@ -197,6 +250,8 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
                 s / b);
     std::printf("  both category bars drawn           %.3f   [%s]  %.2fx the bare window\n", c, List(bars).c_str(),
                 c / b);
+
+    StartupWork();
 
     ClientRun run;
     if (!run.Start(settings)) return 1;

@@ -162,6 +162,11 @@ TEST_F(MisbehavingService, UnrecognisedBytesChangeNothing) {
         EXPECT_TRUE(test::AnswersWithin(main, kAnswerMs));
         EXPECT_TRUE(run_.NoBoxShown());
         EXPECT_TRUE(run_.Running());
+        // The marker can show a moment before the flood's storage is given back (seen: up to
+        // tens of milliseconds); storage that is kept never comes under the bound.
+        test::PumpUntil([&] {
+            return test::FiguresOf(run_.Process()).privateBytes < start.privateBytes + kPrivateGrowthLimit;
+        }, 10000);
         ExpectBounded(start, Figures(c.name));
     }
     // Only the markers were acknowledged.

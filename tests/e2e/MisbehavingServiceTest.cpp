@@ -169,7 +169,8 @@ TEST_F(MisbehavingService, UnrecognisedBytesChangeNothing) {
         }, 10000);
         ExpectBounded(start, Figures(c.name));
     }
-    // Only the markers were acknowledged.
+    // The markers were acknowledged (each after its address lookup, so after it showed).
+    ref_.WaitForSession("ack", cases.size(), 15000);
     EXPECT_GE(Acks(), cases.size());
     EXPECT_TRUE(IsWindowVisible(main));
 }
@@ -196,8 +197,10 @@ TEST_F(MisbehavingService, ABurstOfAThousandAnnouncementsLeavesOneWindowAndNothi
         EXPECT_TRUE(run_.NoBoxShown());
         ExpectBounded(before, Figures("after the burst"));
     }
-    // At least the markers' and one for each burst; every one of them well-formed.
-    EXPECT_GE(Acks(), 3u);
+    // At least one for each burst and one for each marker, each sent after its address lookup
+    // (so after the announcement showed); every one of them well-formed.
+    ref_.WaitForSession("ack", 4, 15000);
+    EXPECT_GE(Acks(), 4u);
     EXPECT_TRUE(run_.Running());
 }
 

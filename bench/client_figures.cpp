@@ -261,8 +261,12 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
         return 1;
     }
     std::printf("memory (GDI and USER read 0 where the system does not count them for another process):\n");
-    const jc::test::ProcessFigures idle = Idle(run, main);
-    Print("idle, both bars built, not active", idle);
+    SetForegroundWindow(main);
+    PumpUntil([&] { return GetForegroundWindow() == main; }, 5000);
+    jc::test::AnswersWithin(main, 10000);
+    Print(GetForegroundWindow() == main ? "idle, both bars built, active" : "idle, both bars built (activation not seen)",
+          jc::test::FiguresOf(run.Process()));
+    Print("idle, both bars built, not active", Idle(run, main));
 
     // Announcements: a burst, then a marker pushed until it shows (everything before handled).
     const std::string args = jc::test::RefServiceControl::Hex("通知") + " " +

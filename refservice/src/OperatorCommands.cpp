@@ -7,6 +7,7 @@
 #include "Connection.h"
 #include "ControlCommand.h"
 #include "ServiceState.h"
+#include "SessionConnection.h"
 #include "Text.h"
 
 namespace jc::ref {
@@ -74,6 +75,25 @@ void RefusedAddress(ServiceState& s, const ControlRequest& r, Reply& reply) {
     change.kind = kind;
     change.address = r.args[0];
     Shared(s, reply, change);
+}
+
+
+// Printable filler holding no word of the protocol: every word has a GBK character, and the
+// filler is plain ASCII.
+std::string Junk(size_t size) {
+    static const char kCycle[] = "abcdefghijklmnopqrstuvwxyz0123456789 ";
+    std::string out(size, ' ');
+    for (size_t i = 0; i < size; ++i) out[i] = kCycle[i % (sizeof kCycle - 1)];
+    return out;
+}
+
+// The number of connected session clients.
+size_t ResumeSessions(ServiceState& s) {
+    s.sessionsStalled = false;
+    std::vector<std::shared_ptr<SessionConnection>> parked;
+    parked.swap(s.parkedSessions);
+    for (auto& session : parked) session->Resume();
+    return s.connections.Sessions().size();
 }
 
 using Run = void (*)(ServiceState& s, const ControlRequest& r, Reply& reply);
@@ -211,6 +231,7 @@ const std::vector<OperatorCommand>& OperatorCommands() {
          0,
          [](ServiceState& s, const ControlRequest&, Reply& reply) {
              s.Reset();
+             ResumeSessions(s);
              SharedChange change;
              change.kind = SharedChange::Kind::Reset;
              change.verdict = s.verdict;
@@ -255,6 +276,33 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              else
                  reply.Ok(std::to_string(s.SendToSessions(bytes)));
          }},
+        {"PUSH-BURST",
+         {"<count> <hex title> <hex content> <hex link>"},
+         4,
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
+             size_t count = 0;
+             std::string title, content, link;
+             if (!Number(r, reply, 0, 100000, count) || !Hex(r, reply, 1, title) || !Hex(r, reply, 2, content) ||
+                 !Hex(r, reply, 3, link))
+                 return;
+             // One write per announcement, queued at once: they follow each other as fast as
+             // the connection takes them.
+             const std::string one = NoticeMessage(title, content, link);
+             size_t reached = 0;
+             for (size_t i = 0; i < count; ++i) reached = s.SendToSessions(one);
+             reply.Ok(std::to_string(reached));
+         }},
+        {"SEND-JUNK",
+         {"<size>"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
+             size_t size = 0;
+             if (!Number(r, reply, 0, 64u * 1024 * 1024, size)) return;
+             if (size == 0)
+                 reply.Error("nothing to send");
+             else
+                 reply.Ok(std::to_string(s.SendToSessions(Junk(size))));
+         }},
         {"DROP",
          {},
          0,
@@ -262,6 +310,33 @@ const std::vector<OperatorCommand>& OperatorCommands() {
              auto list = s.connections.Sessions();
              for (auto& c : list) c->Close();
              reply.Ok(std::to_string(list.size()));
+         }},
+        {"DROP-MID",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
+             // The first half of a real announcement, then the end of the connection.
+             const std::string notice = NoticeMessage(ToGbk("停机维护"), ToGbk("今晚零点起停机维护一小时"),
+                                                      "http://www.example.com/notice");
+             auto list = s.connections.Sessions();
+             for (auto& c : list) {
+                 c->Send(notice.substr(0, notice.size() / 2));
+                 c->CloseAfterWrite();
+             }
+             reply.Ok(std::to_string(list.size()));
+         }},
+        {"STALL",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
+             s.sessionsStalled = true;
+             reply.Ok(std::to_string(s.connections.Sessions().size()));
+         }},
+        {"RESUME",
+         {},
+         0,
+         [](ServiceState& s, const ControlRequest&, Reply& reply) {
+             reply.Ok(std::to_string(ResumeSessions(s)));
          }},
         {"DROP-AFTER-VERDICT",
          {"<milliseconds> | off"},
@@ -328,6 +403,19 @@ const std::vector<OperatorCommand>& OperatorCommands() {
                      r.Error("store: " + error);
                  answer(r.Text());
              });
+         }},
+        {"SUBMIT-ANSWER",
+         {"<hex answer> | off"},
+         1,
+         [](ServiceState& s, const ControlRequest& r, Reply& reply) {
+             std::string answer;
+             if (r.args[0] == "off")
+                 s.submitAnswer.reset();
+             else if (Hex(r, reply, 0, answer))
+                 s.submitAnswer = answer;
+             else
+                 return;
+             reply.Ok();
          }},
         {"HTTP-LOG",
          {},

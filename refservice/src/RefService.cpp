@@ -83,6 +83,9 @@ void RefService::Impl::CloseAll() {
     asio::error_code ec;
     for (auto* a : {&sessionAcceptor, &submitAcceptor, &httpAcceptor, &controlAcceptor}) a->close(ec);
     state.connections.CloseAll();
+    // Stalled sessions are held only by the state, which outlives the event loop: they go now,
+    // while their sockets' loop still exists.
+    state.parkedSessions.clear();
 }
 
 RefService::RefService(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}

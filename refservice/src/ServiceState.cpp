@@ -20,6 +20,8 @@ ServiceState::ServiceState(Config c)
 void ServiceState::Reset() {
     verdict = config.verdict;
     dropAfterVerdict.reset();
+    sessionsStalled = false;
+    submitAnswer.reset();
     cip = config.cip;
     cname = config.cname;
     refused = std::set<std::string>(config.refused.begin(), config.refused.end());

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Config.h"
 #include "ConnectionSet.h"
@@ -70,6 +71,8 @@ class RecordLog {
     size_t bytes_ = 0;
 };
 
+class SessionConnection;
+
 struct ServiceState {
     explicit ServiceState(Config c);
 
@@ -104,6 +107,14 @@ struct ServiceState {
     // When set, a session connection is closed this long after a verdict went out to it: the
     // client's handling of a connection lost while it is still acting on the verdict.
     std::optional<std::chrono::milliseconds> dropAfterVerdict;
+    // While set, session connections read nothing more: what the clients send waits in the
+    // sockets' buffers and then in their own queues, until reading resumes.
+    bool sessionsStalled = false;
+    // The stalled connections, held here while they wait with nothing pending on them.
+    std::vector<std::shared_ptr<SessionConnection>> parkedSessions;
+    // When set, every submission is answered with these bytes instead of the answer for its kind
+    // (it is still stored as usual).
+    std::optional<std::string> submitAnswer;
 };
 
 }  // namespace jc::ref

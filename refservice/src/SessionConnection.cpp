@@ -14,12 +14,32 @@ void SessionConnection::Begin() {
 }
 
 void SessionConnection::Read() {
+    if (state_.sessionsStalled) return Park();
     ReadSome([self = Self<SessionConnection>()](const asio::error_code& ec, size_t n) {
         if (self->closed_) return;
         if (ec) return self->Close();
+        // A read that was under way when the stall came: what it took waits unhandled.
+        if (self->state_.sessionsStalled) {
+            self->held_.append(self->buf_.data(), n);
+            return self->Park();
+        }
         self->OnData(std::string_view(self->buf_.data(), n));
         if (!self->closed_) self->Read();
     });
+}
+
+void SessionConnection::Park() {
+    parked_ = true;
+    state_.parkedSessions.push_back(Self<SessionConnection>());
+}
+
+void SessionConnection::Resume() {
+    if (!parked_ || closed_) return;
+    parked_ = false;
+    std::string held;
+    held.swap(held_);
+    if (!held.empty()) OnData(held);
+    if (!closed_) Read();
 }
 
 void SessionConnection::OnData(std::string_view data) {

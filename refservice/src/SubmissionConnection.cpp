@@ -56,6 +56,7 @@ void SubmissionConnection::Finish() {
     s.answer = state_.Refused(Peer(), SubmittedIp(s.message)) ? W().refused : SubmissionAnswer(kind);
     // Stored (and synced) before the client is told it arrived; with a shared store that may
     // take a while, and more may arrive meanwhile: the answers keep the submissions' order.
+    if (state_.submitAnswer) s.answer = *state_.submitAnswer;  // the operator's, recorded as sent
     std::string answer = s.answer;
     ++storing_;
     state_.store->Add(std::move(s), [self = Self<SubmissionConnection>(), answer](int64_t id, const std::string& error) {

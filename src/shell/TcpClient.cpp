@@ -191,9 +191,12 @@ static void OnSocketNotification(UINT msg, SOCKET s, LPARAM lp) {
             if (impl->message == msg && impl->sock == s) bytes = DrainSocket(s);
         }
         if (!bytes.empty() && IsCurrent(impl, msg, s)) {
-            impl->data = bytes;
+            impl->data = std::move(bytes);
             auto handler = impl->owner->onDataArrival;
             if (handler) handler(impl->data);
+            // Read only inside the handler: a flood that came at once must not keep its
+            // storage until the next arrival.
+            std::string().swap(impl->data);
         }
     }
     if (event == FD_CLOSE) {

@@ -34,7 +34,8 @@ public:
     size_t ArrivedBytes() const;
     void Close();
     bool IsConnected() const;
-    // Inside onDataArrival: every byte that was waiting when the arrival was noticed.
+    // Inside onDataArrival: every byte that was waiting when the arrival was noticed (empty
+    // once the handler has returned).
     const std::string& Data() const;
 
     std::function<void(const std::string& bytes)> onDataArrival;

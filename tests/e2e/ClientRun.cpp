@@ -171,11 +171,29 @@ bool ClientRun::Start(const ClientSettings& settings, const std::vector<std::str
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring cmd = L"\"" + exe + L"\"";
+    QueryPerformanceCounter(&startedAt_);
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &si, &pi_);
     SetEnvironmentVariableW(L"JC_TEST_SEAM", nullptr);
     if (!ok) return false;
     pid_ = pi_.dwProcessId;
     return true;
+}
+
+std::vector<HWND> ClientRun::NoticeWindows() {
+    std::vector<HWND> found;
+    for (HWND w : Windows()) {
+        RECT r;
+        if (IsWindowVisible(w) && GetWindowRect(w, &r) && r.right - r.left == 300 && r.bottom - r.top == 203)
+            found.push_back(w);
+    }
+    return found;
+}
+
+double ClientRun::SecondsSinceStart() const {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - startedAt_.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 bool ClientRun::Running() { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }

@@ -38,6 +38,9 @@ public:
     // Waits for the process to end; its exit code, or -1 on time-out.
     int WaitExit(int timeoutMs = 15000);
     DWORD ProcessId() const { return pid_; }
+    HANDLE Process() const { return pi_.hProcess; }
+    // Seconds since the process was created (since just before CreateProcess was called).
+    double SecondsSinceStart() const;
 
     // The records of the client's seam.log. A log that is missing (the client never installed
     // its seam), does not start with the seam's start record or holds a line that is no record
@@ -55,6 +58,8 @@ public:
     HWND MainWindow();
     // Waits (pumping messages) until the main window is there and visible; null on time-out.
     HWND WaitMainWindowShown(int timeoutMs = 30000);
+    // Its visible top-level windows of the announcement window's size (300 x 203).
+    std::vector<HWND> NoticeWindows();
     // Its visible top-level window with exactly this caption; null when there is none.
     HWND VisibleWindowCaptioned(const std::wstring& caption);
     // Waits until the main window's category buttons are all drawn, clicks the screen point
@@ -73,6 +78,7 @@ private:
 
     std::wstring folder_, seamFolder_;
     PROCESS_INFORMATION pi_{};
+    LARGE_INTEGER startedAt_{};
     DWORD pid_ = 0;
 };
 

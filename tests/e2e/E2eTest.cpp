@@ -259,17 +259,6 @@ TEST_P(Verdicts, Outcome) {
 INSTANTIATE_TEST_SUITE_P(Service, Verdicts, ::testing::ValuesIn(VerdictCases()),
                          [](const ::testing::TestParamInfo<VerdictCase>& i) { return std::string(i.param.name); });
 
-// Top-level windows of the client that are visible and 300 x 203: the announcement window.
-std::vector<HWND> NoticeWindows(ClientRun& run) {
-    std::vector<HWND> found;
-    for (HWND w : run.Windows()) {
-        RECT r;
-        if (IsWindowVisible(w) && GetWindowRect(w, &r) && r.right - r.left == 300 && r.bottom - r.top == 203)
-            found.push_back(w);
-    }
-    return found;
-}
-
 TEST_F(EndToEnd, AnnouncementIsShownAndAcknowledged) {
     ASSERT_TRUE(ref_.SetVerdictCurrent("是"));
     ClientRun run;
@@ -282,8 +271,8 @@ TEST_F(EndToEnd, AnnouncementIsShownAndAcknowledged) {
     ASSERT_EQ(acks.size(), 1u);
     EXPECT_EQ(acks[0].bytes, NoticeAcknowledgementMessage(kIp, kLocation));
 
-    ASSERT_TRUE(test::PumpUntil([&] { return NoticeWindows(run).size() == 1; }, 10000));
-    HWND notice = NoticeWindows(run)[0];
+    ASSERT_TRUE(test::PumpUntil([&] { return run.NoticeWindows().size() == 1; }, 10000));
+    HWND notice = run.NoticeWindows()[0];
     RECT r;
     GetWindowRect(notice, &r);
     ScreenPoint p = NoticeWindowPlace(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));

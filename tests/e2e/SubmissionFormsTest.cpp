@@ -227,6 +227,45 @@ TEST_F(SubmissionFormsOnScreen, ARefusedAddressIsToldSoAndBothButtonsReadAnswere
     EXPECT_TRUE(run_.Running());
 }
 
+// Answers the client does not know (bytes of no answer, a known answer with more behind it,
+// zero bytes in front of one): no box, the button stays under way, the window answers, and a
+// real answer afterwards is still taken.
+TEST_F(SubmissionFormsOnScreen, AnswersItDoesNotKnowShowNothing) {
+    Open(settings_);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> garbage = {
+        std::string("\x81\xff\xfe garbage", 11),
+        "内容反馈成功了吗",
+        std::string("\0内容反馈成功", 13),
+    };
+    size_t stored = 0;
+    for (const std::string& answer : garbage) {
+        SCOPED_TRACE(test::RefServiceControl::Hex(answer));
+        ASSERT_TRUE(ref_.Command("SUBMIT-ANSWER " + test::RefServiceControl::Hex(answer)).ok);
+        if (stored == 0) {
+            Type(kName, "a");
+            Type(kMail, "a@b");
+            Type(kText, "c");
+        }
+        Click(kFeedbackButton);
+        ASSERT_TRUE(PumpUntil([&] { return ref_.Submissions().size() == stored + 1; }, 30000));
+        ++stored;
+        // The answer went out when the submission was stored; the client looks for an answer
+        // once a second: three of its looks later nothing has come of it.
+        DWORD_PTR r = 0;
+        EXPECT_FALSE(WaitBoxes(1, 3500));
+        EXPECT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+        EXPECT_EQ(TextOf(At(kFeedbackButton)), "正在反馈.");
+        EXPECT_EQ(ref_.Submissions().back().answer, answer);
+    }
+    // The real answer is still recognised.
+    ASSERT_TRUE(ref_.Command("SUBMIT-ANSWER off").ok);
+    Click(kFeedbackButton);
+    ASSERT_TRUE(WaitBoxes(1));
+    ExpectBox(run_.Records("box")[0], "反馈成功  谢谢");
+    EXPECT_TRUE(run_.Running());
+}
+
 // A session service of the test's own on an address where nothing listens on the submission
 // port: the session starts as usual, the submission cannot connect.
 TEST_F(SubmissionFormsOnScreen, ASubmissionPortWhereNothingListensShowsTheFailureAndTheIdleCaption) {

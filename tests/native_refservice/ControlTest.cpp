@@ -33,6 +33,12 @@ TEST(Control, RefusesBadCommandsWithAReason) {
         {"HTTP-ROUTE 2f abc - -", "argument 2 is not a number"},
         {"HTTP-ROUTE-CUT 2f 3 41424344", "shorter than the declared length"},
         {"SEND-RAW -", "nothing to send"},
+        {"SEND-JUNK 0", "nothing to send"},
+        {"SEND-JUNK 1k", "argument 1 is not a number"},
+        {"PUSH-BURST many 41 42 43", "argument 1 is not a number"},
+        {"PUSH-BURST 100001 41 42 43", "argument 1 is not a number up to 100000"},
+        {"SUBMIT-ANSWER zz", "argument 1 is not hex"},
+        {"STALL now", "STALL takes 0 arguments"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

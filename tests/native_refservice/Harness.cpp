@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,22 @@ bool Client::Send(const std::string& bytes) {
         sent += static_cast<size_t>(n);
     }
     return true;
+}
+
+size_t Client::FillSendBuffer(size_t max) {
+    const std::string chunk(64 * 1024, 'x');
+    size_t taken = 0;
+    while (taken < max) {
+        ssize_t n = ::send(fd_, chunk.data(), std::min(chunk.size(), max - taken), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) break;
+        taken += static_cast<size_t>(n);
+    }
+    return taken;
+}
+
+bool Client::WaitWritable(int timeoutMs) {
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLOUT);
 }
 
 static int Remaining(Clock::time_point end) {

@@ -46,6 +46,11 @@ class Client {
     std::string ReceiveAtLeast(size_t n, int timeoutMs = 3000);
     // Reads everything until the peer closes; false when it did not close in time.
     bool ReceiveUntilClosed(std::string& all, int timeoutMs = 3000);
+    // Writes filler without waiting until the socket takes no more or max bytes went; the
+    // number of bytes it took.
+    size_t FillSendBuffer(size_t max);
+    // Whether the socket can take more bytes within timeoutMs.
+    bool WaitWritable(int timeoutMs = 3000);
     void ShutdownWrite();
     bool Open() const { return fd_ >= 0; }
 

@@ -32,7 +32,8 @@ int64_t Midnight() {
     return now - now % 86400;
 }
 
-// "D" in a table's guide stands for today's date (YYYYMMDD, UTC), "Y" for yesterday's.
+// "D" in a table's guide stands for today's date (YYYYMMDD, UTC), "Y" for yesterday's, "O" for
+// the day before (more than a day back whatever the time of day).
 std::string Dated(std::string text) {
     auto date = [](int64_t t) {
         time_t tt = static_cast<time_t>(t);
@@ -42,13 +43,13 @@ std::string Dated(std::string text) {
         std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
         return std::string(buf);
     };
-    std::string today = date(Midnight()), yesterday = date(Midnight() - 86400);
+    std::string today = date(Midnight()), yesterday = date(Midnight() - 86400), older = date(Midnight() - 2 * 86400);
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         // Only where a time attribute begins: start="D..." / stop="D...".
-        if ((text[i] == 'D' || text[i] == 'Y') && i > 0 && text[i - 1] == '"' && i + 1 < text.size() &&
+        if ((text[i] == 'D' || text[i] == 'Y' || text[i] == 'O') && i > 0 && text[i - 1] == '"' && i + 1 < text.size() &&
             (std::isdigit(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '"'))
-            out += text[i] == 'D' ? today : yesterday;
+            out += text[i] == 'D' ? today : text[i] == 'Y' ? yesterday : older;
         else
             out += text[i];
     }
@@ -196,7 +197,7 @@ TEST_F(GuideFixture, TimesOffsetsShiftsStopsOverlapsAndDuplicatesOnATable) {
          Programme("c1", "D130000", "D120000", "Back") + Programme("c1", "D130000", "D140000", "B"),
          {{13 * H, 14 * H, "B"}}},
         {"outside the window (one day back) is not kept", "", {"--guide-window", "1,1"},
-         Programme("c1", "Y120000", "Y130000", "Old") + Programme("c1", "D120000", "D130000", "A"),
+         Programme("c1", "O120000", "O130000", "Old") + Programme("c1", "D120000", "D130000", "A"),
          {{12 * H, 13 * H, "A"}}},
     };
     for (const auto& c : cases) {

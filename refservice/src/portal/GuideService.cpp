@@ -1,5 +1,7 @@
 #include "portal/GuideService.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,8 +17,15 @@ namespace jc::ref::portal {
 namespace {
 
 // Below the event loop: on a machine with few cores the loop answers first and the load takes
-// what is left.
-void LowerPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); }
+// what is left. The idle class, where the system has it: a lower nice value alone still lets
+// the loader finish its time slice before a woken event loop runs, which shows in the loop's
+// slowest answers; an idle-class thread gives way at once. Where the class is refused, nice 10.
+void LowerPriority() {
+    sched_param none{};
+    none.sched_priority = 0;
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+}
 
 // Pieces of a document from the thread that reads it to the one that parses it.
 class Pipe {

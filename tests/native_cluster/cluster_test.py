@@ -8,6 +8,7 @@ Every client here talks through HAProxy, as viewers would; the nodes' control po
 operator's. Each step prints what it measured; the first failed check ends the run with a message
 saying which and why (exit code 1).
 """
+import json
 import os
 import socket
 import subprocess
@@ -218,6 +219,72 @@ def reported_ips(cluster, node):
     return ips
 
 
+def node_get(cluster, node, target):
+    """An HTTP GET straight to a node's HTTP port (with the PROXY line HAProxy would send); the body."""
+    port = cluster.port("JC_NODE%d_HTTP" % node)
+    with socket.create_connection((HOST, port), timeout=5) as h:
+        h.sendall(("PROXY TCP4 %s %s 40000 %d\r\nGET %s HTTP/1.0\r\nHost: %s:%d\r\n\r\n"
+                   % (SOURCE, HOST, port, target, HOST, port)).encode())
+        got = b""
+        h.settimeout(5)
+        while True:
+            part = h.recv(65536)
+            if not part:
+                break
+            got += part
+    head, _, body = got.partition(b"\r\n\r\n")
+    check(head.startswith(b"HTTP/1.1 200") or head.startswith(b"HTTP/1.0 200"),
+          "node %d answered %s with %r" % (node, target, head[:200]))
+    return body.decode("utf-8")
+
+
+def shared_locations(c):
+    """PLAYLIST and GUIDE given to one node change what the other node's portal serves."""
+    folder = os.path.join(c.dir, "shared")
+    os.makedirs(folder)
+    name = "集群频道" + uuid.uuid4().hex[:6]
+    playlist = os.path.join(folder, "cluster.m3u8")
+    with open(playlist, "w", encoding="utf-8") as f:
+        f.write('#EXTM3U\n#EXTINF:-1 tvg-id="jc.cluster1" group-title="集群",%s\nhttp://example.org/c1.m3u8\n' % name)
+    title = "集群节目" + uuid.uuid4().hex[:6]
+    now = time.time()
+    stamp = lambda t: time.strftime("%Y%m%d%H%M%S +0000", time.gmtime(t))
+    guide = os.path.join(folder, "cluster.xml")
+    with open(guide, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<tv><channel id="jc.cluster1"><display-name>%s</display-name>'
+                '</channel><programme start="%s" stop="%s" channel="jc.cluster1"><title>%s</title></programme></tv>\n'
+                % (name, stamp(now - 3600), stamp(now + 3600), title))
+    sample = "霁川剧场一台"  # a channel of the sample playlist each node serves by its own settings
+    check(sample in node_get(c, 2, "/api/channels"), "node 2 does not serve the sample channels at first")
+    def guide_target():
+        # The guide is asked for by the portal's id of the channel, as the pages do.
+        ids = [ch["id"] for ch in json.loads(node_get(c, 1, "/api/channels")) if ch["tvgId"] == "jc.cluster1"]
+        check(ids, "node 1 does not serve the channel of the shared playlist")
+        return "/api/guide?channel=%s&from=%d&to=%d" % (ids[0], now - 7200, now + 7200)
+    cases = [
+        # (node given the command, the command, node asked, what it serves, what it must hold or lack)
+        ("playlist", 1, ["PLAYLIST", playlist], 2, lambda: "/api/channels", [name], [sample]),
+        ("guide", 2, ["GUIDE", guide], 1, guide_target, [title], []),
+        ("each node's own playlist again", 2, ["PLAYLIST", "-"], 1, lambda: "/api/channels", [sample], [name]),
+    ]
+    for what, given, command, asked, target, present, absent in cases:
+        path = target()
+        start = time.monotonic()
+        c.must(given, *command)
+
+        def served():
+            body = node_get(c, asked, path)
+            return all(p in body for p in present) and not any(a in body for a in absent)
+        wait_until(served, 20, "%s given to node %d: node %d did not serve it" % (what, given, asked))
+        print("step 3b: %s given to node %d served by node %d in %.1f ms"
+              % (what, given, asked, (time.monotonic() - start) * 1000))
+    check(c.sql("SELECT playlist || '|' || guide FROM jc_locations") == ["|" + guide],
+          "jc_locations holds %r" % c.sql("SELECT playlist, guide FROM jc_locations"))
+    code, lines = c.ctl(1, "PLAYLIST", os.path.join(folder, "missing.m3u8"))
+    check(code == 1 and "cannot be read" in lines[-1], "a playlist that cannot be read was taken: %r" % lines)
+    c.must(1, "GUIDE", "-")
+
+
 def main():
     binary = sys.argv[1]
     cluster = Cluster(binary)
@@ -311,6 +378,9 @@ def run_steps(c):
     check(nodes == {"node1", "node2"}, "submissions were not stored by both nodes: %r" % nodes)
     code, lines = c.ctl(2, "SUBMISSIONS")
     check(code == 0 and lines[-1] == "OK %d" % len(rows), "node 2's SUBMISSIONS lists %r, not the %d stored" % (lines[-1:], len(rows)))
+
+    # 3b. The portal's locations set on one node: every node reads its channels and guide from there.
+    shared_locations(c)
 
     # 4. Node 1 killed: node 2's clients keep their sessions and heartbeats; nothing committed is lost.
     c.run("kill-node", "1")

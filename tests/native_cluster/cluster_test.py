@@ -219,19 +219,24 @@ def reported_ips(cluster, node):
     return ips
 
 
+def read_to_end(sock, seconds=5):
+    """What a connection sends until it closes."""
+    got = b""
+    sock.settimeout(seconds)
+    while True:
+        part = sock.recv(65536)
+        if not part:
+            return got
+        got += part
+
+
 def node_get(cluster, node, target):
     """An HTTP GET straight to a node's HTTP port (with the PROXY line HAProxy would send); the body."""
     port = cluster.port("JC_NODE%d_HTTP" % node)
     with socket.create_connection((HOST, port), timeout=5) as h:
         h.sendall(("PROXY TCP4 %s %s 40000 %d\r\nGET %s HTTP/1.0\r\nHost: %s:%d\r\n\r\n"
                    % (SOURCE, HOST, port, target, HOST, port)).encode())
-        got = b""
-        h.settimeout(5)
-        while True:
-            part = h.recv(65536)
-            if not part:
-                break
-            got += part
+        got = read_to_end(h)
     head, _, body = got.partition(b"\r\n\r\n")
     check(head.startswith(b"HTTP/1.1 200") or head.startswith(b"HTTP/1.0 200"),
           "node %d answered %s with %r" % (node, target, head[:200]))
@@ -312,13 +317,7 @@ def run_steps(c):
     # The HTTP port through HAProxy too: the IP-location reply names the viewer's address.
     with socket.create_connection((HOST, c.port("JC_LB_HTTP")), timeout=5, source_address=(SOURCE, 0)) as h:
         h.sendall(b"GET /cityjson HTTP/1.0\r\n\r\n")
-        page = b""
-        h.settimeout(5)
-        while True:
-            part = h.recv(65536)
-            if not part:
-                break
-            page += part
+        page = read_to_end(h)
     check(('"cip": "%s"' % SOURCE).encode() in page, "the IP-location reply through HAProxy was %r" % page)
     b_ips = sorted(on[2])
     b_clients = [clients[ip] for ip in b_ips]

@@ -252,13 +252,20 @@ bool PgStore::Open(std::string& error) {
         for (const auto& a : startRefused_)
             if (!Exec(conn_, "INSERT INTO jc_refused (address) VALUES ($1) ON CONFLICT DO NOTHING", {a}, e))
                 return false;
-        // Each location the database does not hold yet comes from the first node that names one.
+        // Each location the database does not hold yet comes from the first node that names one;
+        // the nodes running already are told when this one filled one in.
+        std::unique_ptr<Result> held;
+        if (!Exec(conn_, "SELECT playlist, guide FROM jc_locations WHERE id = 1", {}, held, e)) return false;
+        bool noPlaylist = held->Rows() == 0 || held->At(0, 0).empty();
+        bool noGuide = held->Rows() == 0 || held->At(0, 1).empty();
+        bool fills = (noPlaylist && !startLocations_.playlist.empty()) || (noGuide && !startLocations_.guide.empty());
         return Exec(conn_,
                     "INSERT INTO jc_locations (id, playlist, guide) VALUES (1, $1::text, $2::text)"
                     " ON CONFLICT (id) DO UPDATE"
                     " SET playlist = CASE WHEN jc_locations.playlist = '' THEN $1::text ELSE jc_locations.playlist END,"
                     " guide = CASE WHEN jc_locations.guide = '' THEN $2::text ELSE jc_locations.guide END",
-                    {startLocations_.playlist, JoinLines(startLocations_.guide)}, e);
+                    {startLocations_.playlist, JoinLines(startLocations_.guide)}, e) &&
+               (!fills || Notify(conn_, "locations", e));
     });
     if (newer)
         return fail("the database's schema is version " + std::to_string(found) +

@@ -231,15 +231,16 @@ def read_to_end(sock, seconds=5):
 
 
 def node_get(cluster, node, target):
-    """An HTTP GET straight to a node's HTTP port (with the PROXY line HAProxy would send); the body."""
-    port = cluster.port("JC_NODE%d_HTTP" % node)
+    """An HTTP GET straight to a node's HTTP port (with the PROXY line HAProxy would send); the body.
+    node: the cluster's node number, or a dict of an extra node's ports."""
+    port = node["http"] if isinstance(node, dict) else cluster.port("JC_NODE%d_HTTP" % node)
     with socket.create_connection((HOST, port), timeout=5) as h:
         h.sendall(("PROXY TCP4 %s %s 40000 %d\r\nGET %s HTTP/1.0\r\nHost: %s:%d\r\n\r\n"
                    % (SOURCE, HOST, port, target, HOST, port)).encode())
         got = read_to_end(h)
     head, _, body = got.partition(b"\r\n\r\n")
     check(head.startswith(b"HTTP/1.1 200") or head.startswith(b"HTTP/1.0 200"),
-          "node %d answered %s with %r" % (node, target, head[:200]))
+          "node %s answered %s with %r" % (node, target, head[:200]))
     return body.decode("utf-8")
 
 
@@ -288,6 +289,46 @@ def shared_locations(c):
     code, lines = c.ctl(1, "PLAYLIST", os.path.join(folder, "missing.m3u8"))
     check(code == 1 and "cannot be read" in lines[-1], "a playlist that cannot be read was taken: %r" % lines)
     c.must(1, "GUIDE", "-")
+
+    # A node's own --playlist fills the shared one while that is empty (the running nodes take
+    # it too); a node started later with another one takes the shared one.
+    lists = {}
+    for key in ("first", "second"):
+        lists[key] = (os.path.join(folder, key + ".m3u8"), "%s频道%s" % (key, uuid.uuid4().hex[:6]))
+        with open(lists[key][0], "w", encoding="utf-8") as f:
+            f.write("#EXTM3U\n#EXTINF:-1,%s\nhttp://example.org/%s.m3u8\n" % (lists[key][1], key))
+    extra = []
+    try:
+        for key, asked, present, absent in [
+            ("first", 2, lists["first"][1], sample),
+            ("second", "self", lists["first"][1], lists["second"][1]),
+        ]:
+            start = time.monotonic()
+            extra.append(extra_node(c, "extra-" + key, ["--playlist", lists[key][0]]))
+            node = extra[-1][1] if asked == "self" else asked
+            wait_until(lambda: present in node_get(c, node, "/api/channels") and
+                       absent not in node_get(c, node, "/api/channels"),
+                       20, "a node started with the %s playlist: %s does not serve the shared one"
+                       % (key, "itself" if asked == "self" else "node %d" % asked))
+            print("step 3b: a node started with the %s playlist; %s serves the shared one %.1f ms after its start"
+                  % (key, "it" if asked == "self" else "node %d" % asked, (time.monotonic() - start) * 1000))
+    finally:
+        for proc, _ in extra:
+            proc.terminate()
+            proc.wait(10)
+    c.must(1, "PLAYLIST", "-")
+
+
+def extra_node(c, name, args):
+    """One more node on the shared store, outside HAProxy; (process, its ports) once it is ready."""
+    proc = subprocess.Popen([c.vars["JC_CLUSTER_BIN"], "--host", HOST, "--session-port", "0", "--submit-port", "0",
+                             "--http-port", "0", "--control-port", "0", "--data", os.path.join(c.dir, name),
+                             "--store", c.vars["JC_PG_URI"], "--node", name, "--proxy-protocol", "yes"] + args,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = proc.stdout.readline()
+    check(line.startswith("jc-refservice ready"), "node %s did not start: %r" % (name, line))
+    ports = dict(w.split("=", 1) for w in line.split()[2:])
+    return proc, {"http": int(ports["http"])}
 
 
 def main():

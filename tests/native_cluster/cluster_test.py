@@ -324,7 +324,7 @@ def extra_node(c, name, args):
     proc = subprocess.Popen([c.vars["JC_CLUSTER_BIN"], "--host", HOST, "--session-port", "0", "--submit-port", "0",
                              "--http-port", "0", "--control-port", "0", "--data", os.path.join(c.dir, name),
                              "--store", c.vars["JC_PG_URI"], "--node", name, "--proxy-protocol", "yes"] + args,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                            stdout=subprocess.PIPE, stderr=open(os.path.join(c.dir, name + ".log"), "w"), text=True)
     line = proc.stdout.readline()
     check(line.startswith("jc-refservice ready"), "node %s did not start: %r" % (name, line))
     ports = dict(w.split("=", 1) for w in line.split()[2:])
@@ -513,6 +513,17 @@ def run_steps(c):
     check(r.returncode == 1 and "newer than this service knows" in r.stderr,
           "a node started on a newer schema: exit %d, %r" % (r.returncode, r.stderr))
     print("step 6: newer schema refused: %s" % r.stderr.strip())
+    # A database of the version before (no shared locations yet): a node migrates it at start.
+    c.sql("DROP TABLE jc_locations; UPDATE jc_schema SET version = 1")
+    proc, _ = extra_node(c, "upgrade", [])
+    proc.terminate()
+    proc.wait(10)
+    with open(os.path.join(c.dir, "upgrade.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    check("schema migrated from version 1 to version 2" in log, "the node did not migrate version 1: %r" % log)
+    check(c.sql("SELECT version FROM jc_schema") == ["2"] and c.sql("SELECT count(*) FROM jc_locations") == ["1"],
+          "after the migration jc_schema says %r" % c.sql("SELECT version FROM jc_schema"))
+    print("step 6: a version 1 database migrated to version 2 by a node at start")
     for cl in list(clients.values()) + extra:
         cl.close()
 

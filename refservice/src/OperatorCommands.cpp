@@ -1,6 +1,10 @@
 #include "OperatorCommands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "ServiceState.h"
 #include "SessionConnection.h"
 #include "Text.h"
+#include "portal/GuideSource.h"
 
 namespace jc::ref {
 
@@ -63,8 +68,9 @@ void Shared(ServiceState& s, Reply& reply, const SharedChange& change) {
             r.Error("shared store: " + error);
             return answer(r.Text());
         }
-        size_t reached = s.Apply(change);
-        r.Ok(change.kind == SharedChange::Kind::Push ? std::to_string(reached) : std::string());
+        std::string message;
+        size_t reached = s.Apply(change, &message);
+        r.Ok(change.kind == SharedChange::Kind::Push ? std::to_string(reached) : message);
         answer(r.Text());
     });
 }
@@ -77,6 +83,35 @@ void RefusedAddress(ServiceState& s, const ControlRequest& r, Reply& reply) {
     Shared(s, reply, change);
 }
 
+// PLAYLIST and GUIDE: where every node's portal reads from ("-": each node's own setting).
+// A playlist must be a file this node can read; it is shared as an absolute path.
+void SetPlaylist(ServiceState& s, const ControlRequest& r, Reply& reply) {
+    SharedChange change;
+    change.kind = SharedChange::Kind::Playlist;
+    if (r.args[0] != "-") {
+        std::string path = AbsolutePath(r.args[0]);
+        if (access(path.c_str(), R_OK) != 0) {
+            reply.Error("playlist " + path + " cannot be read here: " + std::strerror(errno) + "; nothing changed");
+            return;
+        }
+        change.locations.playlist = path;
+    }
+    Shared(s, reply, change);
+}
+
+void SetGuide(ServiceState& s, const ControlRequest& r, Reply& reply) {
+    SharedChange change;
+    change.kind = SharedChange::Kind::Guide;
+    if (r.args[0] != "-") {
+        for (const auto& source : portal::SplitGuideSources(r.args[0], std::string()))
+            change.locations.guide.push_back(source.find("://") == std::string::npos ? AbsolutePath(source) : source);
+        if (change.locations.guide.empty()) {
+            reply.Error("GUIDE names no file or address (- for each node's own)");
+            return;
+        }
+    }
+    Shared(s, reply, change);
+}
 
 // Printable filler holding no word of the protocol: every word has a GBK character, and the
 // filler is plain ASCII.
@@ -444,6 +479,8 @@ const std::vector<OperatorCommand>& OperatorCommands() {
          }},
         {"IP-REFUSE", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Refuse>},
         {"IP-ALLOW", {"<address>"}, 1, RefusedAddress<SharedChange::Kind::Allow>},
+        {"PLAYLIST", {"<file> | -"}, 1, SetPlaylist},
+        {"GUIDE", {"<file|url>[,<file|url>...] | -"}, 1, SetGuide},
         {"RELOAD",
          {},
          0,

@@ -33,6 +33,9 @@ const char* const kMigrations[] = {
     " link bytea NOT NULL, node text NOT NULL, sent_at timestamptz NOT NULL DEFAULT now());"
     "CREATE TABLE jc_submissions (id bigserial PRIMARY KEY, kind text NOT NULL, peer text NOT NULL,"
     " answer bytea NOT NULL, message bytea NOT NULL, received_at bigint NOT NULL, node text NOT NULL);",
+    // 2: the portal's locations; empty: each node's own. The guide's sources one a line.
+    "CREATE TABLE jc_locations (id integer PRIMARY KEY CHECK (id = 1), playlist text NOT NULL DEFAULT '',"
+    " guide text NOT NULL DEFAULT '', changed_at timestamptz NOT NULL DEFAULT now());",
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == PgStore::kSchemaVersion,
               "one migration per schema version");
@@ -140,6 +143,24 @@ void DrainWake(int fd) {
     (void)!read(fd, &n, sizeof n);
 }
 
+std::string JoinLines(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : "\n") + i;
+    return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 bool Notify(pg_conn* c, const std::string& payload, std::string& error) {
     return Exec(c, "SELECT pg_notify($1, $2)", {kChannel, payload}, error);
 }
@@ -147,13 +168,15 @@ bool Notify(pg_conn* c, const std::string& payload, std::string& error) {
 }  // namespace
 
 PgStore::PgStore(std::string uri, std::string node, asio::any_io_executor loop, SharedEvents events,
-                 VerdictSetting startVerdict, std::vector<std::string> startRefused)
+                 VerdictSetting startVerdict, std::vector<std::string> startRefused,
+                 SharedLocations startLocations)
     : uri_(std::move(uri)),
       node_(std::move(node)),
       loop_(std::move(loop)),
       events_(std::move(events)),
       startVerdict_(std::move(startVerdict)),
-      startRefused_(std::move(startRefused)) {}
+      startRefused_(std::move(startRefused)),
+      startLocations_(std::move(startLocations)) {}
 
 PgStore::~PgStore() { Close(); }
 
@@ -229,7 +252,20 @@ bool PgStore::Open(std::string& error) {
         for (const auto& a : startRefused_)
             if (!Exec(conn_, "INSERT INTO jc_refused (address) VALUES ($1) ON CONFLICT DO NOTHING", {a}, e))
                 return false;
-        return true;
+        // Each location the database does not hold yet comes from the first node that names one;
+        // the nodes running already are told when this one filled one in.
+        std::unique_ptr<Result> held;
+        if (!Exec(conn_, "SELECT playlist, guide FROM jc_locations WHERE id = 1", {}, held, e)) return false;
+        bool noPlaylist = held->Rows() == 0 || held->At(0, 0).empty();
+        bool noGuide = held->Rows() == 0 || held->At(0, 1).empty();
+        bool fills = (noPlaylist && !startLocations_.playlist.empty()) || (noGuide && !startLocations_.guide.empty());
+        return Exec(conn_,
+                    "INSERT INTO jc_locations (id, playlist, guide) VALUES (1, $1::text, $2::text)"
+                    " ON CONFLICT (id) DO UPDATE"
+                    " SET playlist = CASE WHEN jc_locations.playlist = '' THEN $1::text ELSE jc_locations.playlist END,"
+                    " guide = CASE WHEN jc_locations.guide = '' THEN $2::text ELSE jc_locations.guide END",
+                    {startLocations_.playlist, JoinLines(startLocations_.guide)}, e) &&
+               (!fills || Notify(conn_, "locations", e));
     });
     if (newer)
         return fail("the database's schema is version " + std::to_string(found) +
@@ -276,11 +312,17 @@ void PgStore::Enqueue(Job job) {
     Wake();
 }
 
-bool PgStore::Refresh(std::string& error) {
-    std::unique_ptr<Result> v, r;
+bool PgStore::Refresh(std::string& error, bool announced) {
+    std::unique_ptr<Result> v, r, l;
     if (!Exec(conn_, "SELECT kind, open_flag, version, notes, url, raw FROM jc_verdict WHERE id = 1", {}, v, error) ||
-        !Exec(conn_, "SELECT address FROM jc_refused", {}, r, error))
+        !Exec(conn_, "SELECT address FROM jc_refused", {}, r, error) ||
+        !Exec(conn_, "SELECT playlist, guide FROM jc_locations WHERE id = 1", {}, l, error))
         return false;
+    SharedLocations locations;
+    if (l->Rows() == 1) {
+        locations.playlist = l->At(0, 0);
+        locations.guide = SplitLines(l->At(0, 1));
+    }
     std::set<std::string> refused;
     for (int i = 0; i < r->Rows(); ++i) refused.insert(r->At(i, 0));
     std::optional<VerdictSetting> verdict;
@@ -297,9 +339,10 @@ bool PgStore::Refresh(std::string& error) {
             Log("unknown verdict kind '" + v->At(0, 0) + "' in jc_verdict: keeping the one in force");
         }
     }
-    auto apply = [events = events_, verdict, refused = std::move(refused)]() mutable {
+    auto apply = [events = events_, verdict, refused = std::move(refused), locations, announced]() mutable {
         if (verdict) events.verdict(*verdict);
         events.refused(std::move(refused));
+        if (events.locations) events.locations(locations, announced);
     };
     if (thread_.joinable())
         Post(std::move(apply));
@@ -310,7 +353,7 @@ bool PgStore::Refresh(std::string& error) {
 
 void PgStore::Notifications() {
     int self = PQbackendPID(conn_);
-    bool refresh = false;
+    bool refresh = false, locations = false;
     std::vector<std::string> pushes;
     while (PGnotify* n = PQnotifies(conn_)) {
         std::string payload = n->extra ? n->extra : "";
@@ -318,13 +361,15 @@ void PgStore::Notifications() {
         if (n->be_pid != self) {
             if (payload.rfind("push ", 0) == 0)
                 pushes.push_back(payload.substr(5));
+            else if (payload == "locations")
+                locations = true;
             else
                 refresh = true;
         }
         PQfreemem(n);
     }
     std::string error;
-    if (refresh && !Refresh(error)) Log("cannot read the shared settings: " + error);
+    if ((refresh || locations) && !Refresh(error, locations)) Log("cannot read the shared settings: " + error);
     for (const auto& id : pushes) {
         std::unique_ptr<Result> r;
         if (!Exec(conn_, "SELECT title, content, link FROM jc_announcements WHERE id = $1::text::bigint", {id}, r,
@@ -532,6 +577,14 @@ void PgStore::Share(const SharedChange& change, Done done) {
                             return false;
                     return Notify(c, "verdict", error);
                 }
+                case K::Playlist:
+                    return Exec(c, "UPDATE jc_locations SET playlist = $1, changed_at = now() WHERE id = 1",
+                                {change.locations.playlist}, error) &&
+                           Notify(c, "locations", error);
+                case K::Guide:
+                    return Exec(c, "UPDATE jc_locations SET guide = $1, changed_at = now() WHERE id = 1",
+                                {JoinLines(change.locations.guide)}, error) &&
+                           Notify(c, "locations", error);
                 case K::Push: {
                     std::unique_ptr<Result> r;
                     return Exec(c,

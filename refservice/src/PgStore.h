@@ -26,11 +26,12 @@ namespace jc::ref {
 class PgStore : public Store {
   public:
     // The schema version this build knows; a database with a newer one is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
-    // start: the settings this node was started with, written when the database has none yet.
+    // start: the settings this node was started with, written when the database has none yet
+    // (the locations each one the database does not hold yet).
     PgStore(std::string uri, std::string node, asio::any_io_executor loop, SharedEvents events,
-            VerdictSetting startVerdict, std::vector<std::string> startRefused);
+            VerdictSetting startVerdict, std::vector<std::string> startRefused, SharedLocations startLocations);
     ~PgStore() override;
 
     bool Open(std::string& error) override;
@@ -56,8 +57,9 @@ class PgStore : public Store {
     void Loop();
     bool Connect(std::string& error);
     void Disconnect();
-    // Reads the shared settings and hands them to the event loop.
-    bool Refresh(std::string& error);
+    // Reads the shared settings and hands them to the event loop; announced: the locations
+    // were just set by an operator.
+    bool Refresh(std::string& error, bool announced = false);
     void Notifications();
     void Wake();
     void Log(const std::string& line);
@@ -71,6 +73,7 @@ class PgStore : public Store {
     SharedEvents events_;
     VerdictSetting startVerdict_;
     std::vector<std::string> startRefused_;
+    SharedLocations startLocations_;
 
     pg_conn* conn_ = nullptr;  // the store's thread only (and Open, before it starts)
     std::thread thread_;

@@ -108,6 +108,7 @@ bool RefService::Start(std::string& error) {
     // A playlist that cannot be read leaves the portal empty; the service runs all the same.
     std::string playlistMessage;
     s.state.portal.Load(playlistMessage);
+    s.state.portalLoaded = true;
     if (!s.Listen(s.controlAcceptor, "127.0.0.1", c.controlPort, "control", p.control, error) ||
         !s.Listen(s.sessionAcceptor, c.host, c.sessionPort, "session", p.session, error) ||
         !s.Listen(s.submitAcceptor, c.host, c.submitPort, "submission", p.submit, error) ||

@@ -73,6 +73,9 @@ class RecordLog {
 
 class SessionConnection;
 
+// A relative path made absolute against the working folder (what other nodes can name too).
+std::string AbsolutePath(const std::string& path);
+
 struct ServiceState {
     explicit ServiceState(Config c);
 
@@ -81,7 +84,12 @@ struct ServiceState {
     bool Refused(const std::string& peer, const std::string& reported) const;
     void RecordHttp(std::string raw) { httpLog.Add({nextHttpRecord++, std::move(raw)}); }
     // An operator's change, made on this node; for an announcement, how many clients it reached.
-    size_t Apply(const SharedChange& change);
+    // For new locations the portal reads them again; message says how that went.
+    size_t Apply(const SharedChange& change, std::string* message = nullptr);
+    // The locations shared by every node, each one that is empty standing for this node's own;
+    // the portal takes them and, once it serves (and when they changed or announced), reads
+    // them again.
+    void UseLocations(const SharedLocations& shared, bool announced, std::string* message = nullptr);
     // The announcement to every session client of this node; how many it reached.
     size_t Announce(const std::string& title, const std::string& content, const std::string& link);
     size_t SendToSessions(const std::string& bytes);
@@ -99,6 +107,8 @@ struct ServiceState {
     std::optional<std::string> cip;
     std::string cname;
     std::set<std::string> refused;
+    SharedLocations locations;  // as the store holds them
+    bool portalLoaded = false;  // set once the service read its playlist at start
     std::map<std::string, TestRoute> routes;
     RecordLog<SessionRecord> sessionLog;
     RecordLog<HttpRecord> httpLog;

@@ -18,13 +18,22 @@
 
 namespace jc::ref {
 
+// Where the portal reads its channels and programme guide, when the operator set them for every
+// node: an empty value leaves that one to each node's own --playlist / --guide.
+struct SharedLocations {
+    std::string playlist;            // an absolute file path
+    std::vector<std::string> guide;  // files and addresses
+    bool operator==(const SharedLocations& o) const { return playlist == o.playlist && guide == o.guide; }
+};
+
 // An operator's change that every node must apply to its own connections.
 struct SharedChange {
-    enum class Kind { Verdict, Refuse, Allow, Push, Reset } kind = Kind::Verdict;
+    enum class Kind { Verdict, Refuse, Allow, Push, Reset, Playlist, Guide } kind = Kind::Verdict;
     VerdictSetting verdict;            // Verdict, Reset
     std::string address;               // Refuse, Allow
     std::vector<std::string> refused;  // Reset: the whole list
     std::string title, content, link;  // Push
+    SharedLocations locations;         // Playlist (its playlist), Guide (its guide)
 };
 
 // What a store tells the service when another node changed the shared settings (or when it
@@ -33,6 +42,8 @@ struct SharedEvents {
     std::function<void(const VerdictSetting&)> verdict;
     std::function<void(std::set<std::string>)> refused;
     std::function<void(const std::string& title, const std::string& content, const std::string& link)> push;
+    // announced: an operator just set them (read them again even when they did not change).
+    std::function<void(const SharedLocations&, bool announced)> locations;
 };
 
 class Store {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "SettingsForms.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
 #include "support/RefServiceControl.h"
@@ -31,13 +32,7 @@ struct Place {
 const Place kName{"称呼", 63, 32, 80, 20}, kMail{"联系方式", 63, 64, 80, 20}, kText{"反馈内容", 63, 96, 104, 112},
     kButton{"按钮2", 78, 224, 80, 32};
 
-std::string TextOf(HWND h) {
-    wchar_t buf[1024] = {};
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got))
-        return "(no answer)";
-    return Gbk(std::wstring(buf, got));
-}
+std::string TextOf(HWND h) { return test::ControlText(h); }
 
 void Key(WORD vk, DWORD flags = 0) {
     INPUT in{};

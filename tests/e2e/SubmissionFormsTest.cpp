@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "SettingsForms.h"
 #include "support/LoopbackServer.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
@@ -26,49 +27,11 @@ namespace {
 
 using test::ClientRun;
 using test::PumpUntil;
+using namespace test::forms;
 
 const char kIp[] = "198.51.100.23";
 const char kLocation[] = "四川省成都市";
 const std::string kTopMost = std::to_string(MB_TOPMOST | MB_TASKMODAL);
-
-// Places in the settings window (its skinned caption bar is 25 pixels high): the two group
-// boxes, and each control's centre inside its box.
-constexpr int kCaption = 25;
-constexpr POINT kFeedbackBox{0, 144 + kCaption}, kProgramBox{175, 144 + kCaption};
-struct Place {
-    POINT box;
-    int left, top, width, height;
-};
-const Place kName{kFeedbackBox, 63, 32, 80, 20}, kMail{kFeedbackBox, 63, 64, 80, 20},
-    kText{kFeedbackBox, 63, 96, 104, 112}, kFeedbackButton{kFeedbackBox, 78, 224, 80, 32};
-const Place kProgram{kProgramBox, 63, 32, 80, 20}, kProgramMail{kProgramBox, 65, 56, 80, 20},
-    kExtra{kProgramBox, 63, 88, 104, 112}, kErrorRadio{kProgramBox, 17, 208, 80, 24},
-    kRequestRadio{kProgramBox, 89, 208, 80, 24}, kProgramButton{kProgramBox, 62, 235, 80, 32};
-
-// The text of a control of the client (asked of the control itself: an edit box's typed
-// text is not its window's stored caption).
-std::string TextOf(HWND h) {
-    wchar_t buf[1024] = {};
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got))
-        return "(no answer)";
-    return Gbk(std::wstring(buf, got));
-}
-
-std::wstring ClassOf(HWND h) {
-    wchar_t cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    return cls;
-}
-
-void Key(WORD vk, WORD scan, DWORD flags) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = scan;
-    in.ki.dwFlags = flags;
-    SendInput(1, &in, sizeof(INPUT));
-}
 
 class SubmissionFormsOnScreen : public ::testing::Test {
 protected:
@@ -85,62 +48,13 @@ protected:
         ref_.Reset(true);
     }
 
-    // Starts the client and opens its settings window with a click on "系统设置".
-    void Open(const test::ClientSettings& settings) {
-        ASSERT_TRUE(run_.Start(settings));
-        HWND main = run_.WaitMainWindowShown();
-        ASSERT_NE(main, nullptr);
-        SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        // "系统设置" is bar 2's fifth button.
-        window_ = run_.ClickForWindow(main, test::CategoryButtonCentre(main, 2, 5), L"系统设置");
-        ASSERT_NE(window_, nullptr);
-        SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        // Ready for the pointer: the first edit box is what a click there reaches, and the
-        // client's thread has handled everything the opening queued.
-        DWORD_PTR r = 0;
-        ASSERT_TRUE(PumpUntil([&] { return ClassOf(At(kName)) == L"Edit"; }, 10000));
-        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r));
-    }
+    void Open(const test::ClientSettings& settings) { forms_.Open(settings); }
+    void Type(const test::FormPlace& p, const std::string& gbk) { forms_.Type(p, gbk); }
+    void Click(const test::FormPlace& p) { forms_.Click(p); }
+    HWND At(const test::FormPlace& p) { return forms_.At(p); }
+    bool WaitBoxes(size_t n, int ms = 30000) { return forms_.WaitBoxes(n, ms); }
+    bool WaitCaption(const test::FormPlace& p, const std::string& caption) { return forms_.WaitCaption(p, caption); }
 
-    POINT Centre(const Place& p) {
-        RECT r{};
-        GetWindowRect(window_, &r);
-        return {r.left + p.box.x + p.left + p.width / 2, r.top + p.box.y + p.top + p.height / 2};
-    }
-    // The client's control under a place, as the pointer finds it.
-    HWND At(const Place& p) { return WindowFromPoint(Centre(p)); }
-    HWND FocusOfClient() {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) ? info.hwndFocus : nullptr;
-    }
-    HWND ActiveOfClient() {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) ? info.hwndActive : nullptr;
-    }
-    // Clicks into an edit box and types the text with real key presses, one character each.
-    void Type(const Place& p, const std::string& gbk) {
-        HWND edit = At(p);
-        ASSERT_EQ(ClassOf(edit), L"Edit");
-        ASSERT_TRUE(test::ClickAt(Centre(p)));
-        ASSERT_TRUE(PumpUntil([&] { return FocusOfClient() == edit; }, 10000))
-            << "the keyboard focus is on a \"" << Gbk(ClassOf(FocusOfClient())) << "\" window captioned \""
-            << TextOf(FocusOfClient()) << "\"; the active window is captioned \"" << TextOf(ActiveOfClient()) << "\"";
-        for (wchar_t ch : Wide(gbk)) {
-            Key(0, ch, KEYEVENTF_UNICODE);
-            Key(0, ch, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP);
-        }
-        ASSERT_TRUE(PumpUntil([&] { return TextOf(edit) == gbk; }, 20000)) << TextOf(edit);
-    }
-    void Click(const Place& p) { ASSERT_TRUE(test::ClickAt(Centre(p))); }
-    bool WaitBoxes(size_t n, int ms = 30000) {
-        return PumpUntil([&] { return run_.Records("box").size() >= n; }, ms);
-    }
-    bool WaitCaption(const Place& p, const std::string& caption, int ms = 20000) {
-        HWND button = At(p);
-        return PumpUntil([&] { return TextOf(button) == caption; }, ms);
-    }
     static void ExpectBox(const test::SeamRecord& r, const std::string& text) {
         ASSERT_GE(r.fields.size(), 4u);
         EXPECT_EQ(r.fields[1], kTopMost);
@@ -155,7 +69,7 @@ protected:
     test::RefServiceControl ref_;
     test::ClientSettings settings_;
     ClientRun run_;
-    HWND window_ = nullptr;
+    test::SettingsForms forms_{run_};
 };
 
 TEST_F(SubmissionFormsOnScreen, FeedbackRequestAndErrorReportReachTheServiceAndAreAnswered) {
@@ -169,7 +83,7 @@ TEST_F(SubmissionFormsOnScreen, FeedbackRequestAndErrorReportReachTheServiceAndA
     ASSERT_TRUE(WaitBoxes(1));
     ExpectBox(run_.Records("box")[0], "反馈成功  谢谢");
     EXPECT_TRUE(WaitCaption(kFeedbackButton, "确定."));
-    EXPECT_EQ(TextOf(At(kProgramButton)), "确定");
+    EXPECT_EQ(test::ControlText(At(kProgramButton)), "确定");
 
     // A program request: its radio button chosen with the pointer.
     Type(kProgram, "新闻频道");
@@ -177,7 +91,7 @@ TEST_F(SubmissionFormsOnScreen, FeedbackRequestAndErrorReportReachTheServiceAndA
     Type(kExtra, "请加上新闻频道");
     Click(kRequestRadio);
     test::MovePointer({0, 0});
-    test::SaveScreenshot(window_, "submission_forms.png");
+    test::SaveScreenshot(forms_.Window(), "submission_forms.png");
     ASSERT_TRUE(PumpUntil([&] { return SendMessageW(At(kRequestRadio), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000));
     Click(kProgramButton);
     ASSERT_TRUE(WaitBoxes(2));
@@ -254,8 +168,8 @@ TEST_F(SubmissionFormsOnScreen, AnswersItDoesNotKnowShowNothing) {
         // once a second: three of its looks later nothing has come of it.
         DWORD_PTR r = 0;
         EXPECT_FALSE(WaitBoxes(1, 3500));
-        EXPECT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
-        EXPECT_EQ(TextOf(At(kFeedbackButton)), "正在反馈.");
+        EXPECT_TRUE(SendMessageTimeoutW(forms_.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r));
+        EXPECT_EQ(test::ControlText(At(kFeedbackButton)), "正在反馈.");
         EXPECT_EQ(ref_.Submissions().back().answer, answer);
     }
     // The real answer is still recognised.
@@ -292,7 +206,7 @@ TEST_F(SubmissionFormsOnScreen, ASubmissionPortWhereNothingListensShowsTheFailur
     ASSERT_TRUE(WaitBoxes(1));
     ExpectBox(run_.Records("box")[0], "链接服务器失败 请稍候重试！");
     EXPECT_TRUE(WaitCaption(kProgramButton, "确定"));
-    EXPECT_EQ(TextOf(At(kFeedbackButton)), "确定");
+    EXPECT_EQ(test::ControlText(At(kFeedbackButton)), "确定");
     // Nothing listened where the submission went, and it went nowhere else: no second
     // connection to the session server, nothing of it on the session's own connection.
     EXPECT_TRUE(test::ConnectionRefused(host, 5200));

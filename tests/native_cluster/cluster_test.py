@@ -8,6 +8,7 @@ Every client here talks through HAProxy, as viewers would; the nodes' control po
 operator's. Each step prints what it measured; the first failed check ends the run with a message
 saying which and why (exit code 1).
 """
+import json
 import os
 import socket
 import subprocess
@@ -218,6 +219,118 @@ def reported_ips(cluster, node):
     return ips
 
 
+def read_to_end(sock, seconds=5):
+    """What a connection sends until it closes."""
+    got = b""
+    sock.settimeout(seconds)
+    while True:
+        part = sock.recv(65536)
+        if not part:
+            return got
+        got += part
+
+
+def node_get(cluster, node, target):
+    """An HTTP GET straight to a node's HTTP port (with the PROXY line HAProxy would send); the body.
+    node: the cluster's node number, or a dict of an extra node's ports."""
+    port = node["http"] if isinstance(node, dict) else cluster.port("JC_NODE%d_HTTP" % node)
+    with socket.create_connection((HOST, port), timeout=5) as h:
+        h.sendall(("PROXY TCP4 %s %s 40000 %d\r\nGET %s HTTP/1.0\r\nHost: %s:%d\r\n\r\n"
+                   % (SOURCE, HOST, port, target, HOST, port)).encode())
+        got = read_to_end(h)
+    head, _, body = got.partition(b"\r\n\r\n")
+    check(head.startswith(b"HTTP/1.1 200") or head.startswith(b"HTTP/1.0 200"),
+          "node %s answered %s with %r" % (node, target, head[:200]))
+    return body.decode("utf-8")
+
+
+def shared_locations(c):
+    """PLAYLIST and GUIDE given to one node change what the other node's portal serves."""
+    folder = os.path.join(c.dir, "shared")
+    os.makedirs(folder)
+    name = "集群频道" + uuid.uuid4().hex[:6]
+    playlist = os.path.join(folder, "cluster.m3u8")
+    with open(playlist, "w", encoding="utf-8") as f:
+        f.write('#EXTM3U\n#EXTINF:-1 tvg-id="jc.cluster1" group-title="集群",%s\nhttp://example.org/c1.m3u8\n' % name)
+    title = "集群节目" + uuid.uuid4().hex[:6]
+    now = time.time()
+    stamp = lambda t: time.strftime("%Y%m%d%H%M%S +0000", time.gmtime(t))
+    guide = os.path.join(folder, "cluster.xml")
+    with open(guide, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<tv><channel id="jc.cluster1"><display-name>%s</display-name>'
+                '</channel><programme start="%s" stop="%s" channel="jc.cluster1"><title>%s</title></programme></tv>\n'
+                % (name, stamp(now - 3600), stamp(now + 3600), title))
+    sample = "霁川剧场一台"  # a channel of the sample playlist each node serves by its own settings
+    check(sample in node_get(c, 2, "/api/channels"), "node 2 does not serve the sample channels at first")
+    def guide_target():
+        # The guide is asked for by the portal's id of the channel, as the pages do.
+        ids = [ch["id"] for ch in json.loads(node_get(c, 1, "/api/channels")) if ch["tvgId"] == "jc.cluster1"]
+        check(ids, "node 1 does not serve the channel of the shared playlist")
+        return "/api/guide?channel=%s&from=%d&to=%d" % (ids[0], now - 7200, now + 7200)
+    cases = [
+        # (node given the command, the command, node asked, what it serves, what it must hold or lack)
+        ("playlist", 1, ["PLAYLIST", playlist], 2, lambda: "/api/channels", [name], [sample]),
+        ("guide", 2, ["GUIDE", guide], 1, guide_target, [title], []),
+        ("each node's own playlist again", 2, ["PLAYLIST", "-"], 1, lambda: "/api/channels", [sample], [name]),
+    ]
+    for what, given, command, asked, target, present, absent in cases:
+        path = target()
+        start = time.monotonic()
+        c.must(given, *command)
+
+        def served():
+            body = node_get(c, asked, path)
+            return all(p in body for p in present) and not any(a in body for a in absent)
+        wait_until(served, 20, "%s given to node %d: node %d did not serve it" % (what, given, asked))
+        print("step 3b: %s given to node %d served by node %d in %.1f ms"
+              % (what, given, asked, (time.monotonic() - start) * 1000))
+    check(c.sql("SELECT playlist || '|' || guide FROM jc_locations") == ["|" + guide],
+          "jc_locations holds %r" % c.sql("SELECT playlist, guide FROM jc_locations"))
+    code, lines = c.ctl(1, "PLAYLIST", os.path.join(folder, "missing.m3u8"))
+    check(code == 1 and "cannot be read" in lines[-1], "a playlist that cannot be read was taken: %r" % lines)
+    c.must(1, "GUIDE", "-")
+
+    # A node's own --playlist fills the shared one while that is empty (the running nodes take
+    # it too); a node started later with another one takes the shared one.
+    lists = {}
+    for key in ("first", "second"):
+        lists[key] = (os.path.join(folder, key + ".m3u8"), "%s频道%s" % (key, uuid.uuid4().hex[:6]))
+        with open(lists[key][0], "w", encoding="utf-8") as f:
+            f.write("#EXTM3U\n#EXTINF:-1,%s\nhttp://example.org/%s.m3u8\n" % (lists[key][1], key))
+    extra = []
+    try:
+        for key, asked, present, absent in [
+            ("first", 2, lists["first"][1], sample),
+            ("second", "self", lists["first"][1], lists["second"][1]),
+        ]:
+            start = time.monotonic()
+            extra.append(extra_node(c, "extra-" + key, ["--playlist", lists[key][0]]))
+            node = extra[-1][1] if asked == "self" else asked
+            wait_until(lambda: present in node_get(c, node, "/api/channels") and
+                       absent not in node_get(c, node, "/api/channels"),
+                       20, "a node started with the %s playlist: %s does not serve the shared one"
+                       % (key, "itself" if asked == "self" else "node %d" % asked))
+            print("step 3b: a node started with the %s playlist; %s serves the shared one %.1f ms after its start"
+                  % (key, "it" if asked == "self" else "node %d" % asked, (time.monotonic() - start) * 1000))
+    finally:
+        for proc, _ in extra:
+            proc.terminate()
+            proc.wait(10)
+    c.must(1, "PLAYLIST", "-")
+
+
+def extra_node(c, name, args):
+    """One more node on the shared store, outside HAProxy; (process, its ports) once it is ready."""
+    proc = subprocess.Popen([c.vars["JC_CLUSTER_BIN"], "--host", HOST, "--session-port", "0", "--submit-port", "0",
+                             "--http-port", "0", "--control-port", "0", "--data", os.path.join(c.dir, name),
+                             "--store", c.vars["JC_PG_URI"], "--node", name, "--proxy-protocol", "yes"] + args,
+                            stdout=subprocess.PIPE, stderr=open(os.path.join(c.dir, name + ".log"), "w"), text=True)
+    line = proc.stdout.readline()
+    check(line.startswith("jc-refservice ready"), "node %s did not start: %r" % (name, line))
+    ports = dict(w.split("=", 1) for w in line.split()[2:])
+    return proc, {"http": int(ports["http"])}
+
+
 def main():
     binary = sys.argv[1]
     cluster = Cluster(binary)
@@ -245,13 +358,7 @@ def run_steps(c):
     # The HTTP port through HAProxy too: the IP-location reply names the viewer's address.
     with socket.create_connection((HOST, c.port("JC_LB_HTTP")), timeout=5, source_address=(SOURCE, 0)) as h:
         h.sendall(b"GET /cityjson HTTP/1.0\r\n\r\n")
-        page = b""
-        h.settimeout(5)
-        while True:
-            part = h.recv(65536)
-            if not part:
-                break
-            page += part
+        page = read_to_end(h)
     check(('"cip": "%s"' % SOURCE).encode() in page, "the IP-location reply through HAProxy was %r" % page)
     b_ips = sorted(on[2])
     b_clients = [clients[ip] for ip in b_ips]
@@ -311,6 +418,9 @@ def run_steps(c):
     check(nodes == {"node1", "node2"}, "submissions were not stored by both nodes: %r" % nodes)
     code, lines = c.ctl(2, "SUBMISSIONS")
     check(code == 0 and lines[-1] == "OK %d" % len(rows), "node 2's SUBMISSIONS lists %r, not the %d stored" % (lines[-1:], len(rows)))
+
+    # 3b. The portal's locations set on one node: every node reads its channels and guide from there.
+    shared_locations(c)
 
     # 4. Node 1 killed: node 2's clients keep their sessions and heartbeats; nothing committed is lost.
     c.run("kill-node", "1")
@@ -403,6 +513,17 @@ def run_steps(c):
     check(r.returncode == 1 and "newer than this service knows" in r.stderr,
           "a node started on a newer schema: exit %d, %r" % (r.returncode, r.stderr))
     print("step 6: newer schema refused: %s" % r.stderr.strip())
+    # A database of the version before (no shared locations yet): a node migrates it at start.
+    c.sql("DROP TABLE jc_locations; UPDATE jc_schema SET version = 1")
+    proc, _ = extra_node(c, "upgrade", [])
+    proc.terminate()
+    proc.wait(10)
+    with open(os.path.join(c.dir, "upgrade.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    check("schema migrated from version 1 to version 2" in log, "the node did not migrate version 1: %r" % log)
+    check(c.sql("SELECT version FROM jc_schema") == ["2"] and c.sql("SELECT count(*) FROM jc_locations") == ["1"],
+          "after the migration jc_schema says %r" % c.sql("SELECT version FROM jc_schema"))
+    print("step 6: a version 1 database migrated to version 2 by a node at start")
     for cl in list(clients.values()) + extra:
         cl.close()
 

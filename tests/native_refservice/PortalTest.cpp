@@ -1,6 +1,6 @@
 // The portal's HTTP side against the running service: byte ranges, content types, validators
 // and path escapes on a table of requests; the JSON interface; the playlist and category
-// settings; RELOAD and a playlist that cannot be read.
+// settings; RELOAD, PLAYLIST and GUIDE, and a playlist that cannot be read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +208,38 @@ TEST_F(PortalFixture, ReloadReadsTheNewListWithoutDroppingSessionsAndKeepsTheOld
     EXPECT_FALSE(failed.ok);
     EXPECT_NE(failed.status.find("cannot be read"), std::string::npos);
     EXPECT_NE(Request(s, "GET", "/api/channels").body.find("\"name\":\"Two\""), std::string::npos);
+}
+
+// PLAYLIST and GUIDE on one node (nothing to share with): a table of commands, each with its
+// reply and the channels served after it.
+TEST_F(PortalFixture, PlaylistAndGuideCommandsChangeWhereThePortalReads) {
+    const std::string own = media + "/own.m3u8", other = dir.Path() + "/other.m3u8";
+    Write(own, "#EXTINF:-1,One\na.mp4\n");
+    Write(other, "#EXTINF:-1,Other\nhttp://example.org/o.m3u8\n#EXTINF:-1,Third\nhttp://example.org/t.m3u8\n");
+    LocalService s("", PortalConfig(own));
+    const struct {
+        std::string command;
+        bool ok;
+        std::string reply;             // part of the reply
+        std::string served, notServed;  // channel names in /api/channels afterwards
+    } steps[] = {
+        {"PLAYLIST " + other, true, "playlist " + other + ": 2 channels", "Other", "One"},
+        {"PLAYLIST " + dir.Path() + "/missing.m3u8", false, "cannot be read here", "Other", "One"},
+        {"PLAYLIST", false, "takes 1 argument", "Other", "One"},
+        {"GUIDE ,", false, "names no file", "Other", "One"},
+        {"GUIDE " + dir.Path() + "/guide.xml", true, "playlist " + other, "Other", "One"},
+        {"PLAYLIST -", true, "playlist " + own + ": 1 channels", "One", "Other"},
+        {"GUIDE -", true, "playlist " + own, "One", "Other"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        auto r = s.Ctl(step.command);
+        EXPECT_EQ(r.ok, step.ok) << r.status;
+        EXPECT_NE(r.status.find(step.reply), std::string::npos) << r.status;
+        std::string channels = Request(s, "GET", "/api/channels").body;
+        EXPECT_NE(channels.find("\"name\":\"" + step.served + "\""), std::string::npos) << channels;
+        EXPECT_EQ(channels.find("\"name\":\"" + step.notServed + "\""), std::string::npos) << channels;
+    }
 }
 
 TEST_F(PortalFixture, AMissingPlaylistLeavesThePortalEmptyAndSaysSo) {

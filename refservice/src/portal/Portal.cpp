@@ -85,6 +85,14 @@ Portal::Portal(PortalSettings settings, LogSink log) : settings_(std::move(setti
     guide_ = std::make_unique<GuideService>(settings_.guide, log_);
 }
 
+bool Portal::SetLocations(const std::string& playlist, const std::vector<std::string>& guideSources) {
+    std::string path = playlist.empty() ? settings_.media + "/sample.m3u8" : playlist;
+    if (path == playlistPath_ && guideSources == settings_.guide.sources) return false;
+    playlistPath_ = path;
+    settings_.guide.sources = guideSources;
+    return true;
+}
+
 bool Portal::Load(std::string& message) {
     bool read = LoadPlaylist(message);
     // The guide is read again too (also when the playlist was not: its sources may have changed).

@@ -43,6 +43,9 @@ class Portal {
     // Reads the playlist. At start a failure leaves the portal empty; on a reload it keeps the
     // channels it had. Either way the reason is kept for the pages and returned for the log.
     bool Load(std::string& message);
+    // Where the channels and the guide are read from next (an empty playlist: the sample one);
+    // Load reads them. False when they are the ones in use already.
+    bool SetLocations(const std::string& playlist, const std::vector<std::string>& guideSources);
     PortalReply Answer(const PortalRequest& request);
     const Playlist& Channels() const { return playlist_; }
     const GuideService& Guides() const { return *guide_; }

@@ -208,7 +208,7 @@ std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::stri
     return EdgeFadeOf(source, a, k, left);
 }
 
-std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left) {
+std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left, GdipBitmap* faded) {
     const int W = static_cast<int>(source.GetImageWidth()), H = static_cast<int>(source.GetImageHeight());
     if (W <= 0 || H <= 0) return {};
     if (a < 0) a = static_cast<int>(0.3 * W);
@@ -236,7 +236,9 @@ std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left
         bottom.CreateLineBrush({start.x, fh - fa}, {end.x, fh}, ToArgb(k, 0), ToArgb(k, 255));
         g.FillRectangle(bottom, 0, fh - fa + 1, fw, fa);
     }
-    return out.SaveToBytes(kGdipFormatPng);
+    std::vector<uint8_t> png = out.SaveToBytes(kGdipFormatPng);
+    if (faded && !png.empty()) *faded = std::move(out);
+    return png;
 }
 
 intptr_t InvokeHandler(uintptr_t routine, const std::vector<intptr_t>& a, bool callerRemoves) {

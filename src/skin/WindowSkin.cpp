@@ -51,7 +51,7 @@ void SetOwnImage(SkinnedWindow& r, const Bytes& image, int mode) {
 
 namespace {
 // A background as SetBackground makes it from a picture: the average colour, the faded
-// picture's bytes and those bytes decoded, as the first paint would decode them.
+// picture's bytes and the faded picture ready to paint, as the first paint would decode it.
 struct MadeBackground {
     uint32_t colour = 0;
     Bytes image;
@@ -80,11 +80,10 @@ MadeBackground MakeBackground(const Bytes& bytes, const std::string& path, int m
                                           : source.LoadFromFileW(Wide(path));
         if (decoded) {
             m.colour = AverageColourOf(source) & 0xFFFFFF;
-            m.image = EdgeFadeOf(source, -1, m.colour, mode == 1);
-        }
-        if (!m.image.empty()) {
-            auto picture = std::make_shared<GdipBitmap>();
-            if (picture->LoadFromBytes(m.image)) m.decoded = std::move(picture);
+            // The faded picture is kept as it was drawn: the bytes would decode to the same pixels.
+            auto faded = std::make_shared<GdipBitmap>();
+            m.image = EdgeFadeOf(source, -1, m.colour, mode == 1, faded.get());
+            if (!m.image.empty() && faded->BitmapHandle()) m.decoded = std::move(faded);
         }
     }
     if (SUCCEEDED(com)) CoUninitialize();

@@ -5,7 +5,8 @@
 //     (its rounded region set) and -> both category bars drawn;
 //   - the work the client does once at start, timed here in this process with the client's
 //     own routines on its own pictures: the background decoded, its average colour, its edge
-//     fade, its re-encoding as PNG, and the ten bar pictures decoded;
+//     fade, its re-encoding as PNG, and the ten bar pictures decoded; and the background as
+//     the client makes it ahead, on a worker while it waits for the verdict;
 //   - the client idle with both bars built, after it lost activation: working set, private
 //     bytes, handles, GDI and USER objects, windows; the same after 1,000 announcements, 10,000
 //     hover fades (the pointer moved from bar button to bar button) and 100 openings and
@@ -26,6 +27,7 @@
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/SkinRoutines.h"
+#include "skin/WindowSkin.h"
 #include "support/Pointer.h"
 #include "support/ProcessFigures.h"
 #include "support/RecordingSeam.h"
@@ -219,9 +221,16 @@ void StartupWork() {
             b.GetImageWidth();
         }
     });
+    // What the client does instead while it waits for the verdict: the background decoded once
+    // for both colour and fade, faded, encoded and decoded for painting, on a worker.
+    const double ahead = MedianMs([&] {
+        jc::PrepareBackground(jc::BuiltInBackground());
+        jc::DropBackgroundsMadeAhead();
+    });
     std::printf("one-time start-up work, in this process, medians of 5 (ms):\n");
     std::printf("  background decode %.1f  average colour %.1f  edge fade %.1f  re-encode %.1f  ten bar pictures %.1f\n",
                 decode, average, fade, reencode, barPictures);
+    std::printf("  the background made ahead on a worker, decoded once (colour, fade, re-encode, decode) %.1f\n", ahead);
     jc::GdipShutdown(&token);
 }
 

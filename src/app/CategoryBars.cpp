@@ -103,8 +103,6 @@ void BuildCategoryBars(Form& w) {
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.
     SilenceNavigationSoundsForThisProcess();
-    if (SetUpsStopped()) return;
-    w[M::kLivePane].Navigate(LivePageUrl());
     if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
     FillBar(*p.categoryBar1, w[M::kBar1Host],
             {{&embedded::kBarTv, "电视直播", "电视直播"},
@@ -125,6 +123,10 @@ void BuildCategoryBars(Form& w) {
     if (SetUpsStopped()) return;
     p.categoryBar1->Refresh();
     p.categoryBar2->Refresh();
+    // The live page last: loading it keeps the UI thread busy for a while, and the bars, which
+    // need nothing from it, are drawn first.
+    if (SetUpsStopped()) return;
+    w[M::kLivePane].Navigate(LivePageUrl());
 }
 
 void StopCategoryBarSetUps() {

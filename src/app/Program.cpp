@@ -6,7 +6,9 @@
 #include "gdip/GdipStartup.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
+#include "settings/Deployment.h"
 #include "settings/Registry.h"
+#include "settings/SettingsFiles.h"
 #include "shell/Toolkit.h"
 #include "skin/GifAnimator.h"
 #include "skin/ImageButtonBar.h"
@@ -65,6 +67,15 @@ void StartProgram() {
 
     SkinGlobals& skin = Skin();
     skin.gdipToken = GdipStartup();
+    // The main window's background takes a while to make (decoding, average colour, fade); it
+    // is made on workers while the window is created and the service's verdict awaited.
+    PrepareBackground(BuiltInBackground());
+    if (const std::string saved = ReadSettingsFile(Deployment().settingsFile2); !saved.empty()) {
+        BackgroundOptions b;
+        b.path = saved;
+        b.mode = 0;
+        PrepareBackground(b);
+    }
     HINSTANCE module = GetModuleHandleW(nullptr);
     HICON icon = LoadIconW(module, MAKEINTRESOURCEW(129));
     if (!icon) icon = LoadIconW(module, L"DEFAULT_ICON");

@@ -315,11 +315,15 @@ std::string SavedSkinPicture() {
 void SkinMainWindowAsSaved(WindowSkin& skin, HWND window) {
     SkinMainWindow(skin, window);
     const std::string picture = SavedSkinPicture();
-    if (picture.empty()) return;
-    BackgroundOptions b;
-    b.path = picture;
-    b.mode = 0;
-    skin.SetBackground(b);
+    if (!picture.empty()) {
+        BackgroundOptions b;
+        b.path = picture;
+        b.mode = 0;
+        skin.SetBackground(b);
+    }
+    // A saved picture made ahead that does not decode was not taken; later backgrounds are made
+    // when they are asked for.
+    DropBackgroundsMadeAhead();
 }
 
 }  // namespace jc

@@ -163,7 +163,12 @@ void SetAverageColourSeed(unsigned seed) { g_averageSeed = seed; }
 
 uint32_t AverageColour(const std::vector<uint8_t>& bytes, const std::string& path, int n, int sw, int sh) {
     GdipBitmap bitmap;
-    if (!Decode(bitmap, bytes, path) || n <= 0) return 0;
+    if (!Decode(bitmap, bytes, path)) return 0;
+    return AverageColourOf(bitmap, n, sw, sh);
+}
+
+uint32_t AverageColourOf(GdipBitmap& bitmap, int n, int sw, int sh) {
+    if (n <= 0) return 0;
     const int w = static_cast<int>(bitmap.GetImageWidth()), h = static_cast<int>(bitmap.GetImageHeight());
     if (w <= 0 || h <= 0) return 0;
     const int x0 = sw >= 1 && sw < w ? w - sw : 0;
@@ -200,6 +205,10 @@ std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::stri
                               bool left) {
     GdipBitmap source;
     if (!Decode(source, bytes, path)) return {};
+    return EdgeFadeOf(source, a, k, left);
+}
+
+std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left, GdipBitmap* faded) {
     const int W = static_cast<int>(source.GetImageWidth()), H = static_cast<int>(source.GetImageHeight());
     if (W <= 0 || H <= 0) return {};
     if (a < 0) a = static_cast<int>(0.3 * W);
@@ -227,7 +236,9 @@ std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::stri
         bottom.CreateLineBrush({start.x, fh - fa}, {end.x, fh}, ToArgb(k, 0), ToArgb(k, 255));
         g.FillRectangle(bottom, 0, fh - fa + 1, fw, fa);
     }
-    return out.SaveToBytes(kGdipFormatPng);
+    std::vector<uint8_t> png = out.SaveToBytes(kGdipFormatPng);
+    if (faded && !png.empty()) *faded = std::move(out);
+    return png;
 }
 
 intptr_t InvokeHandler(uintptr_t routine, const std::vector<intptr_t>& a, bool callerRemoves) {

@@ -13,6 +13,7 @@
 
 namespace jc {
 
+class GdipBitmap;
 class GdipGraphics;
 class GdipGraphicsPath;
 class GdipFont;
@@ -44,6 +45,8 @@ void GlowStroke(GdipGraphics& g, const GdipGraphicsPath& path, int count, uint32
 // (bytes, or the file at path when path is not ""); 0 when it cannot be decoded.
 uint32_t AverageColour(const std::vector<uint8_t>& bytes, const std::string& path = "", int samples = 2000,
                        int stripWidth = 0, int stripHeight = 0);
+// The same for a picture already decoded.
+uint32_t AverageColourOf(GdipBitmap& picture, int samples = 2000, int stripWidth = 0, int stripHeight = 0);
 // The samples are drawn from a generator seeded by the clock. Tests that compare pictures
 // across runs fix the seed (0: back to the clock).
 void SetAverageColourSeed(unsigned seed);
@@ -51,6 +54,10 @@ void SetAverageColourSeed(unsigned seed);
 // fadeWidth < 0 means 30 % of the picture's width. Empty when it cannot be decoded.
 std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::string& path, int fadeWidth,
                               uint32_t colour, bool left);
+// The same for a picture already decoded; faded, when given, receives the faded picture itself
+// (the pixels the PNG bytes decode to), so that it need not be decoded again.
+std::vector<uint8_t> EdgeFadeOf(GdipBitmap& picture, int fadeWidth, uint32_t colour, bool left,
+                                GdipBitmap* faded = nullptr);
 // Calls a routine with the standard calling convention (or the C one when the caller removes
 // the arguments) with up to 4 arguments; 0 for a null routine or more arguments.
 intptr_t InvokeHandler(uintptr_t routine, const std::vector<intptr_t>& args = {}, bool callerRemoves = false);

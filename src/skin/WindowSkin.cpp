@@ -1,6 +1,12 @@
 // The window skin object, its records and options: Apply, the backgrounds, removal.
 #include "skin/WindowSkin.h"
 
+#include <objbase.h>
+
+#include <future>
+#include <list>
+#include <mutex>
+
 #include "assets/Embedded.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
@@ -41,6 +47,104 @@ void SetOwnImage(SkinnedWindow& r, const Bytes& image, int mode) {
 }
 }  // namespace
 
+// ---------------------------------------------------------------- backgrounds made ahead
+
+namespace {
+// A background as SetBackground makes it from a picture: the average colour, the faded
+// picture's bytes and the faded picture ready to paint, as the first paint would decode it.
+struct MadeBackground {
+    uint32_t colour = 0;
+    Bytes image;
+    std::shared_ptr<GdipBitmap> decoded;
+};
+
+struct PendingBackground {
+    Bytes bytes;
+    std::string path;
+    int mode = 0;
+    std::future<MadeBackground> made;
+};
+
+// Guards the list; the results themselves are each made by one worker and taken once.
+std::mutex g_pendingLock;
+std::list<PendingBackground> g_pending;
+
+MadeBackground MakeBackground(const Bytes& bytes, const std::string& path, int mode) {
+    // The picture codecs may need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    MadeBackground m;
+    {
+        // Decoded once for both the colour and the fade.
+        GdipBitmap source;
+        const bool decoded = path.empty() ? !bytes.empty() && source.LoadFromBytes(bytes)
+                                          : source.LoadFromFileW(Wide(path));
+        if (decoded) {
+            m.colour = AverageColourOf(source) & 0xFFFFFF;
+            // The faded picture is kept as it was drawn: the bytes would decode to the same pixels.
+            auto faded = std::make_shared<GdipBitmap>();
+            m.image = EdgeFadeOf(source, -1, m.colour, mode == 1, faded.get());
+            if (!m.image.empty() && faded->BitmapHandle()) m.decoded = std::move(faded);
+        }
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return m;
+}
+
+bool MadeAhead(const BackgroundOptions& o) {
+    const int mode = o.mode.value_or(4);
+    return !o.backgroundColour && (mode == 0 || mode == 1) && (!o.path.empty() || !o.bytes.empty());
+}
+
+// The background made ahead for these options, waited for if its worker has not finished;
+// nothing when none was started for them.
+std::optional<MadeBackground> TakeMadeBackground(const BackgroundOptions& o) {
+    if (!MadeAhead(o)) return std::nullopt;
+    std::future<MadeBackground> made;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
+            if (it->mode == o.mode.value_or(4) && it->path == o.path && (!o.path.empty() || it->bytes == o.bytes)) {
+                made = std::move(it->made);
+                g_pending.erase(it);
+                break;
+            }
+        }
+    }
+    if (!made.valid()) return std::nullopt;
+    try {
+        return made.get();
+    } catch (const std::exception&) {
+        return std::nullopt;  // the worker gave up (no memory): made on the spot instead
+    }
+}
+
+}  // namespace
+
+void DropBackgroundsMadeAhead() {
+    std::list<PendingBackground> pending;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        pending.swap(g_pending);
+    }
+    for (PendingBackground& p : pending)
+        if (p.made.valid()) p.made.wait();
+}
+
+void PrepareBackground(const BackgroundOptions& o) {
+    if (!MadeAhead(o)) return;
+    PendingBackground p;
+    p.bytes = o.path.empty() ? o.bytes : Bytes{};
+    p.path = o.path;
+    p.mode = o.mode.value_or(4);
+    try {
+        p.made = std::async(std::launch::async, MakeBackground, p.bytes, p.path, p.mode);
+    } catch (const std::system_error&) {
+        return;  // no worker: SetBackground makes it itself
+    }
+    std::lock_guard<std::mutex> lock(g_pendingLock);
+    g_pending.push_back(std::move(p));
+}
+
 // ---------------------------------------------------------------- lookups
 
 int FindSkinnedWindow(HWND window) {
@@ -62,6 +166,7 @@ SkinnedWindow* Record(int n) {
 SkinnedWindow* RecordOf(HWND window) { return Record(FindSkinnedWindow(window)); }
 
 void ReleaseDecodedPictures() {
+    DropBackgroundsMadeAhead();
     SkinGlobals& s = Skin();
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {
@@ -239,7 +344,13 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
     const int32_t skinColour = o.skinColour.value_or(0xDDCA22);
     if (skinColour != -1) s.skinColour = static_cast<uint32_t>(skinColour);
     if (o.bytes.empty() && !o.backgroundColour && o.path.empty()) return;
-    if (!o.path.empty() || !o.bytes.empty()) {
+    std::optional<MadeBackground> made = TakeMadeBackground(o);
+    if (made) {
+        s.backgroundColour = made->colour;
+        if (skinColour == -1) s.skinColour = s.backgroundColour;
+        s.backgroundMode = o.mode.value_or(4);
+        s.backgroundImage = std::move(made->image);
+    } else if (!o.path.empty() || !o.bytes.empty()) {
         s.backgroundColour = o.backgroundColour ? *o.backgroundColour : AverageColour(o.bytes, o.path) & 0xFFFFFF;
         if (skinColour == -1) s.skinColour = s.backgroundColour;
         s.backgroundMode = o.mode.value_or(4);
@@ -257,7 +368,7 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
         s.backgroundColour = *o.backgroundColour;
         if (skinColour == -1) s.skinColour = s.backgroundColour;
     }
-    s.decodedBackground.reset();
+    s.decodedBackground = made ? std::move(made->decoded) : nullptr;
     ++s.backgroundGeneration;
 
     for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {

@@ -176,8 +176,17 @@ private:
 int FindSkinnedWindow(HWND window);
 SkinnedWindow* Record(int n);
 SkinnedWindow* RecordOf(HWND window);
-// Releases every GDI+ object the skin keeps decoded (before GDI+ shuts down).
+// Releases every GDI+ object the skin keeps decoded (before GDI+ shuts down), after waiting for
+// the backgrounds still being made ahead.
 void ReleaseDecodedPictures();
+// Starts making, on a worker, the background SetBackground makes from options with a picture
+// (average colour, faded picture, decoded): the next SetBackground with the same picture and
+// mode takes it instead of making it again, waiting for the worker if it has not finished.
+// Only for options SetBackground would fade (modes 0 and 1, no colour given); GDI+ must be
+// started, and stays started until ReleaseDecodedPictures.
+void PrepareBackground(const BackgroundOptions& options);
+// Drops the backgrounds made ahead and not taken, after waiting for their workers.
+void DropBackgroundsMadeAhead();
 
 // The main window's skin: Apply with its options (caption 110, not resizable, title, gloss,
 // a 25-pixel status bar with one empty item), then SetBackground with the built-in picture,

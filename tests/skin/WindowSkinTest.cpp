@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "SkinTestSupport.h"
+#include "assets/Embedded.h"
+#include "gdip/GdipBitmap.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
@@ -693,6 +697,102 @@ TEST_F(SkinTest, RendersAndFadesLeaveNoGdiObjectsBehind) {
         g_skin->PaintCaptionButton(n, 2, nullptr, true);
     }
     EXPECT_EQ(GdiObjectCount(), before);
+}
+
+// ---------------------------------------------------------------- backgrounds made ahead
+
+// A background made ahead on a worker is the one SetBackground makes on the spot: the same
+// colour, the same faded picture, the same pixels on the window; and it is already decoded
+// when SetBackground takes it, so the first paint has nothing left to decode.
+struct AheadCase {
+    const char* name;
+    bool fromFile;
+    int mode;
+};
+
+TEST_F(SkinTest, ABackgroundMadeAheadIsTheOneMadeOnTheSpot) {
+    const std::vector<uint8_t> picture(embedded::kMainBackground.data,
+                                       embedded::kMainBackground.data + embedded::kMainBackground.size);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::string file = Gbk(std::wstring(dir)) + "jc_background_ahead.png";
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(picture.data(), 1, picture.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<AheadCase> cases = {
+        {"built-in picture, faded to the right", false, 0},
+        {"built-in picture, faded to the left", false, 1},
+        {"picture file, faded to the right", true, 0},
+    };
+    for (const AheadCase& c : cases) {
+        BackgroundOptions o;
+        if (c.fromFile)
+            o.path = file;
+        else
+            o.bytes = picture;
+        o.mode = c.mode;
+        o.skinColour = 0x51AE51;
+
+        SetAverageColourSeed(7051);
+        g_skin->SetBackground(o);
+        const uint32_t colour = Skin().backgroundColour;
+        const std::vector<uint8_t> image = Skin().backgroundImage;
+        HWND w = Window(1058, 751);
+        Skinned(w);
+        const Pixels onTheSpot = GrabBackBuffer(w);
+        DestroyWindow(w);
+        windows_.pop_back();
+
+        PrepareBackground(o);
+        g_skin->SetBackground(o);
+        SetAverageColourSeed(0);
+        EXPECT_EQ(Skin().backgroundColour, colour) << c.name;
+        EXPECT_FALSE(image.empty()) << c.name;
+        EXPECT_TRUE(Skin().backgroundImage == image) << c.name << ": the faded pictures differ";
+        EXPECT_NE(Skin().decodedBackground, nullptr) << c.name << ": not decoded ahead";
+        w = Window(1058, 751);
+        Skinned(w);
+        const Pixels ahead = GrabBackBuffer(w);
+        ASSERT_EQ(ahead.px.size(), onTheSpot.px.size()) << c.name;
+        size_t differ = 0;
+        for (size_t i = 0; i < ahead.px.size(); ++i) differ += ahead.px[i] != onTheSpot.px[i];
+        EXPECT_EQ(differ, 0u) << c.name << ": pixels differ";
+    }
+    DeleteFileW(Wide(file).c_str());
+}
+
+TEST_F(SkinTest, ABackgroundMadeAheadServesOnlyItsOwnPictureAndMode) {
+    const std::vector<uint8_t> picture = TwoColourPng(200, 120, 0xE02010, 0x1030E0);
+    BackgroundOptions right;
+    right.bytes = picture;
+    right.mode = 0;
+    BackgroundOptions left = right;
+    left.mode = 1;
+    BackgroundOptions other = right;
+    other.bytes = TwoColourPng(200, 120, 0x1030E0, 0xE02010);
+
+    // Made for mode 1: a mode 0 background and another picture are made on the spot.
+    PrepareBackground(left);
+    for (const BackgroundOptions* o : {&right, &other}) {
+        g_skin->SetBackground(*o);
+        EXPECT_EQ(Skin().decodedBackground, nullptr);
+    }
+    // The one it was made for takes it, once.
+    g_skin->SetBackground(left);
+    EXPECT_NE(Skin().decodedBackground, nullptr);
+    g_skin->SetBackground(left);
+    EXPECT_EQ(Skin().decodedBackground, nullptr);
+    // A given colour or a mode without fading is never made ahead.
+    BackgroundOptions coloured = right;
+    coloured.backgroundColour = 0x102030;
+    BackgroundOptions tiled = right;
+    tiled.mode = 4;
+    for (const BackgroundOptions* o : {&coloured, &tiled}) {
+        PrepareBackground(*o);
+        g_skin->SetBackground(*o);
+        EXPECT_EQ(Skin().decodedBackground, nullptr);
+    }
 }
 
 TEST_F(SkinTest, MainWindowSkinAndScreenshot) {

@@ -40,7 +40,8 @@ struct StatusItem {
 
 struct SkinnedWindow {
     HWND window = nullptr;
-    int captionHeight = 25;
+    int captionHeight = 25;  // pixels, as every place of the record: design units scaled by dpi
+    int dpi = 96;
     int helpButton = 0, menuButton = 0;
     int hasMinimizeBox = 0, hasMaximizeBox = 0, hasCloseButton = 1;
     int showTitle = 1, captionGloss = 0;

@@ -422,10 +422,12 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     if (!r || !r->backBuffer) return;
     const RECT c = ClientOf(*r);
     const int b = frameBorder_;
-    const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b);
+    const int dpi = r->dpi;
+    const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b, dpi);
     // The restored area covers the icon and the whole text rectangle, so that redrawing either
     // never lays them over their previous selves.
-    const RECT area{b + 6, b + 2, tr.x + tr.width, tr.y + tr.height};
+    const int iconLeft = b + ScaleToDpi(6, dpi), iconTop = b + ScaleToDpi(2, dpi), iconSize = ScaleToDpi(17, dpi);
+    const RECT area{iconLeft, iconTop, tr.x + tr.width, tr.y + tr.height};
     std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
@@ -435,7 +437,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     }
     g->Flush();
     if (Skin().appIcon)
-        DrawIconEx(r->backBuffer.Dc(), b + 6, b + 2, Skin().appIcon, 17, 17, 0,
+        DrawIconEx(r->backBuffer.Dc(), iconLeft, iconTop, Skin().appIcon, iconSize, iconSize, 0,
                    nullptr, DI_NORMAL);
     GdiFlush();
     std::string title;
@@ -449,7 +451,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     title = OneLineTitle(title);
     TextStyle st;
     st.fontName = r->titleFontName;
-    st.size = static_cast<float>(r->titleFontSize);
+    st.size = ScaleToDpiF(static_cast<float>(r->titleFontSize), dpi);
     st.style = r->titleBold ? gdip::kFontStyleBold : gdip::kFontStyleRegular;
     OutlinedText(*g, title,
                  {static_cast<float>(tr.x), static_cast<float>(tr.y), static_cast<float>(tr.width),
@@ -521,11 +523,12 @@ void WindowSkin::PaintStatusItem(int n, GdipGraphics* given, int k) {
     if (r->statusTextHalo) {
         TextStyle st;
         st.fontName = r->statusFontName;
-        st.size = static_cast<float>(r->statusFontSize);
+        st.size = ScaleToDpiF(static_cast<float>(r->statusFontSize), r->dpi);
         GlowText(*g, item.text, text, r->statusTextColour, r->statusHaloColour, 4, st);
     } else {
         GdipFont font;
-        MakeSkinFont(font, r->statusFontName, static_cast<float>(r->statusFontSize), gdip::kFontStyleRegular,
+        MakeSkinFont(font, r->statusFontName, ScaleToDpiF(static_cast<float>(r->statusFontSize), r->dpi),
+                     gdip::kFontStyleRegular,
                      gdip::kUnitPixel);
         GdipStringFormat format;
         format.CreateStringFormat(0, 0);

@@ -267,6 +267,7 @@ class ImageButtonBar {
 
     std::atomic<HWND> host_{nullptr};
     std::atomic<DWORD> hostThread_{0};  // the thread that owns the host, set before host_
+    int dpi_ = 96;  // the host's, taken at Attach
     int defaultWidth_ = 0, defaultHeight_ = 0;
     int hostWidth_ = 0, hostHeight_ = 0;
     uint32_t captionColour_ = 0;

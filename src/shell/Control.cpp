@@ -103,6 +103,42 @@ RECT PlaceOf(HWND hwnd) {
     return r;
 }
 
+// A label shows its whole text, at any scale: one that starts on a group box's frame moves inside
+// it, a one-line label narrower than its text widens to it, and one whose text would run past the
+// form's right edge moves left until it ends inside. A label two lines high or more is a
+// paragraph: its text wraps, so its width stays. Measured with the control font of the DPI, in
+// pixels; the row keeps its design place.
+constexpr int kGroupFrameInset = 3;
+
+void FitLabelText(HWND label, const std::wstring& text, int dpi) {
+    if (text.empty() || text.find(L'\n') != std::wstring::npos) return;
+    HWND parent = GetParent(label);
+    HWND form = GetAncestor(label, GA_ROOT);
+    SIZE extent{};
+    {
+        const WindowDc dc(label);
+        const SelectedObject font(dc.Dc(), ControlFont(dpi));
+        if (!GetTextExtentPoint32W(dc.Dc(), text.c_str(), static_cast<int>(text.size()), &extent)) return;
+    }
+    RECT r = PlaceOf(label);
+    const RECT before = r;
+    const Control* p = ControlOf(parent);
+    const int inset = ScaleToDpi(kGroupFrameInset, dpi);
+    if (p && p->Kind() == ControlKind::GroupBox && r.left < inset) r.left = inset;
+    const bool paragraph = r.bottom - r.top >= 2 * extent.cy;
+    if (!paragraph && r.right - r.left < extent.cx) r.right = r.left + extent.cx;
+    if (r.bottom - r.top < extent.cy) r.bottom = r.top + extent.cy;
+    if (form && form != label && extent.cx <= r.right - r.left) {
+        RECT client{};
+        GetClientRect(form, &client);
+        POINT textEnd{r.left + extent.cx, r.top};
+        MapWindowPoints(parent, form, &textEnd, 1);
+        const LONG over = textEnd.x - (client.right - inset);
+        if (over > 0) OffsetRect(&r, -std::min<LONG>(over, r.left), 0);
+    }
+    if (!EqualRect(&r, &before)) MoveWindow(label, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 }  // namespace
 
 std::wstring WindowTextOf(HWND hwnd) {
@@ -197,8 +233,10 @@ void ControlAccess::Relayout(Control& c) {
 
 void ControlAccess::ChangeDpi(Control& c) {
     Relayout(c);
-    if (c.hwnd_ && !c.state_->pane)
-        SendMessageW(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(c.form_->Dpi())), TRUE);
+    if (!c.hwnd_ || c.state_->pane) return;
+    SendMessageW(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(c.form_->Dpi())), TRUE);
+    if (c.props_.kind == ControlKind::Label || c.props_.kind == ControlKind::TransparentLabel)
+        FitLabelText(c.hwnd_, WindowTextOf(c.hwnd_), c.form_->Dpi());
 }
 
 bool Control::Visible() const { return Toolkit::RunOnUi([&] { return props_.visible; }); }
@@ -453,6 +491,7 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
     if (!h) return false;
     c.hwnd_ = h;
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(dpi)), FALSE);
+    if (s.kind == ControlKind::Label || s.kind == ControlKind::TransparentLabel) FitLabelText(h, text, dpi);
     SetPropW(h, kControlProp, &c);
     SetWindowSubclass(h, ControlProc, kControlSubclass, 0);
     if (traits.Has(kStartsChecked) && s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);

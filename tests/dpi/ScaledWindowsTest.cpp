@@ -53,6 +53,36 @@ void SaveShot(HWND window, const std::string& what) {
     std::printf("screenshot: %s\n", path.c_str());
 }
 
+// A label's whole one-line text, measured with the font the label has, lies inside the label,
+// inside the form's client area, and clear of the frame of the group box the label is in.
+void ExpectWholeText(Form& f, const ControlRow& row) {
+    SCOPED_TRACE(row.name);
+    HWND h = f[row.name].Handle();
+    ASSERT_NE(h, nullptr);
+    wchar_t text[256] = {};
+    const int n = GetWindowTextW(h, text, 256);
+    if (n <= 0 || std::wstring(text).find(L'\n') != std::wstring::npos) return;
+    SIZE extent{};
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(dc, text, n, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    const RECT label = ClientPlaceOf(h, f.Handle());
+    RECT client{};
+    GetClientRect(f.Handle(), &client);
+    const bool paragraph = label.bottom - label.top >= 2 * extent.cy;  // its text wraps
+    if (!paragraph) EXPECT_GE(label.right - label.left, extent.cx);
+    EXPECT_GE(label.bottom - label.top, extent.cy);
+    EXPECT_GE(label.left, 0);
+    if (extent.cx <= label.right - label.left) EXPECT_LE(label.left + extent.cx, client.right);
+    HWND parent = GetParent(h);
+    if (parent != f.Handle() && f.Find(row.parent) && f[row.parent].Kind() == ControlKind::GroupBox) {
+        const RECT group = ClientPlaceOf(parent, f.Handle());
+        EXPECT_GE(label.left, group.left + S(3)) << "the text starts on the group's frame";
+    }
+}
+
 class ScaledWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -257,6 +287,8 @@ TEST_F(SettingsAtScale, ControlsAreAtScaledPlacesAndTheirBoxesTakeThePointer) {
         const DWORD at = GetTickCount(), wait = GetDoubleClickTime() + 100;
         test::PumpUntil([&] { return GetTickCount() - at > wait; }, static_cast<int>(wait) + 1000);
     }
+    for (const ControlRow& r : layout.controls)
+        if (r.kind == ControlKind::TransparentLabel || r.kind == ControlKind::Label) ExpectWholeText(*f, r);
     SaveShot(f->Handle(), "settings");
     DestroyForm(SettingsWindow::kFormName);
 }
@@ -274,6 +306,8 @@ TEST_F(ScaledWindows, AnnouncementWindowSitsAtTheCornerAtItsScaledSize) {
     EXPECT_EQ(w.bottom - w.top, S(203));
     EXPECT_EQ(w.left, GetSystemMetrics(SM_CXSCREEN) - S(300));
     EXPECT_EQ(w.top, GetSystemMetrics(SM_CYSCREEN) - S(233));
+    for (const ControlRow& r : NoticeWindow::Layout().controls)
+        if (r.kind == ControlKind::TransparentLabel || r.kind == ControlKind::Label) ExpectWholeText(*n, r);
     test::PumpUntil([] { return false; }, 300);  // its labels paint over the picture
     SaveShot(n->Handle(), "notice");
     DestroyForm(NoticeWindow::kFormName);

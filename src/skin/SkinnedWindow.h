@@ -50,6 +50,10 @@ struct SkinnedWindow {
     int ownImageMode = 0;
     uint32_t ownColour = 0;
     std::shared_ptr<GdipBitmap> decodedOwnImage;
+    // The background picture (shared or own) at this window's DPI, made once per picture and
+    // DPI with a high-quality filter; none at 96 DPI, where the picture is drawn as it is.
+    std::shared_ptr<GdipBitmap> scaledSource, scaledPicture;
+    int scaledDpi = 0;
 
     std::vector<CaptionButton> captionButtons;
     int buttonsLeft = 0, buttonsTop = 0, buttonsWidth = 0, buttonsHeight = kCaptionButtonsHeight;

@@ -68,6 +68,8 @@ void ReleaseDecodedPictures() {
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {
         r->decodedOwnImage.reset();
+        r->scaledSource.reset();
+        r->scaledPicture.reset();
         for (CaptionButton& b : r->captionButtons) {
             b.decoded.reset();
             b.decodedSecond.reset();

@@ -219,6 +219,30 @@ void WindowSkin::Present(int n, HDC dc) {
     }
 }
 
+namespace {
+// The picture at the window's DPI: scaled once with a high-quality filter and kept until the
+// picture or the DPI changes; the picture itself at 96 DPI (or when scaling fails).
+GdipBitmap* ScaledBackground(SkinnedWindow& r, const std::shared_ptr<GdipBitmap>& source) {
+    if (!source || r.dpi == kDesignDpi) return source.get();
+    if (r.scaledPicture && r.scaledSource == source && r.scaledDpi == r.dpi) return r.scaledPicture.get();
+    const int w = ScaleToDpi(static_cast<int>(source->GetImageWidth()), r.dpi);
+    const int h = ScaleToDpi(static_cast<int>(source->GetImageHeight()), r.dpi);
+    auto scaled = std::make_shared<GdipBitmap>();
+    if (w <= 0 || h <= 0 || !scaled->CreateBlank(w, h, gdip::kPixelFormat32bppARGB)) return source.get();
+    {
+        GdipGraphics g;
+        if (!g.CreateFromImage(*scaled)) return source.get();
+        g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
+        g.SetPixelOffsetMode(gdip::kPixelOffsetModeHighQuality);
+        g.DrawImageRect(*source, 0, 0, static_cast<float>(w), static_cast<float>(h));
+    }
+    r.scaledSource = source;
+    r.scaledPicture = std::move(scaled);
+    r.scaledDpi = r.dpi;
+    return r.scaledPicture.get();
+}
+}  // namespace
+
 void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
@@ -235,8 +259,13 @@ void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
     g.FillPath(base, path);
 
-    GdipBitmap* image =
+    GdipBitmap* decoded =
         own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
+    // Stretched to the window (mode 3), the picture needs no scaled copy.
+    const int pictureMode = own ? r->ownImageMode : s.backgroundMode;
+    GdipBitmap* image = decoded && pictureMode != 3
+                            ? ScaledBackground(*r, own ? r->decodedOwnImage : s.decodedBackground)
+                            : decoded;
     if (image) {
         const int mode = own ? r->ownImageMode : s.backgroundMode;
         const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());

@@ -72,10 +72,14 @@ void ExpectWholeText(Form& f, const ControlRow& row) {
     RECT client{};
     GetClientRect(f.Handle(), &client);
     const bool paragraph = label.bottom - label.top >= 2 * extent.cy;  // its text wraps
-    if (!paragraph) EXPECT_GE(label.right - label.left, extent.cx);
+    if (!paragraph) {
+        EXPECT_GE(label.right - label.left, extent.cx);
+    }
     EXPECT_GE(label.bottom - label.top, extent.cy);
     EXPECT_GE(label.left, 0);
-    if (extent.cx <= label.right - label.left) EXPECT_LE(label.left + extent.cx, client.right);
+    if (extent.cx <= label.right - label.left) {
+        EXPECT_LE(label.left + extent.cx, client.right);
+    }
     HWND parent = GetParent(h);
     if (parent != f.Handle() && f.Find(row.parent) && f[row.parent].Kind() == ControlKind::GroupBox) {
         const RECT group = ClientPlaceOf(parent, f.Handle());

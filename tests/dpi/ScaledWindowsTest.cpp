@@ -227,20 +227,22 @@ TEST_F(ScaledWindows, CaptionTextHeightScalesWithTheDpi) {
 TEST_F(ScaledWindows, ThePointerMeetsBarAndCaptionButtonsAtTheirScaledPlaces) {
     ShowMainWindow();
     HWND h = main_->Handle();
-    // Bar 2's fourth button, "隐藏窗口", hides the main window behind the mini window.
+    // Bar 2's fourth button, "隐藏窗口", hides the main window behind the mini window. Pressed
+    // near its right edge: buttons or gaps left at their 96-DPI sizes put it elsewhere.
     RECT host = test::WindowRectOf((*main_)[MainWindow::kBar2Host].Handle());
-    const POINT hide{host.left + 3 * (S(68) + S(5)) + S(34), host.top + S(34)};
+    const POINT hide{host.left + 3 * (S(68) + S(5)) + S(66), host.top + S(34)};
     ASSERT_TRUE(test::ClickAt(hide));
     EXPECT_TRUE(test::PumpUntil([&] { return !IsWindowVisible(h); }, 5000)) << "the bar button was not met";
     main_->SetVisible(true);
     ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(h) != 0; }, 5000));
     test::MovePointer({0, 0});
 
-    // 30 design pixels left of the client's right edge lie on the close button (38 wide) at
-    // every scale, and on the minimise button beside it were the row left at 96-DPI sizes.
+    // 30 design pixels left of the client's right edge and 17 down lie on the close button (38
+    // by 18) at every scale; on the minimise button beside it, or below the row, were the row
+    // or its hit rectangles left at 96-DPI sizes.
     RECT client{};
     GetClientRect(h, &client);
-    POINT close{client.right - S(30), S(10)};
+    POINT close{client.right - S(30), S(17)};
     ClientToScreen(h, &close);
     seam_.Answer(IDNO);
     ASSERT_TRUE(test::ClickAt(close));

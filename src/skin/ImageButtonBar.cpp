@@ -486,6 +486,35 @@ void ImageButtonBar::RelayoutHere() {
     }
 }
 
+void ImageButtonBar::SetDpi(int dpi) {
+    OnHostThread([&] { SetDpiHere(dpi); });
+}
+
+void ImageButtonBar::SetDpiHere(int dpi) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    const int old = dpi_;
+    const auto rescale = [old, dpi](int pixels) { return ScaleToDpi(UnscaleFromDpi(pixels, old), dpi); };
+    dpi_ = dpi;
+    defaultWidth_ = rescale(defaultWidth_);
+    defaultHeight_ = rescale(defaultHeight_);
+    dropDownWidth_ = ScaleToDpi(13, dpi);
+    for (size_t i = 0; i < rects_.size(); ++i) {
+        ButtonRect& r = rects_[i];
+        r.width = static_cast<float>(rescale(static_cast<int>(r.width)));
+        r.height = static_cast<float>(rescale(static_cast<int>(r.height)));
+        ImageButton& b = buttons_[i];
+        if (b.dropDownWidth > 0) {
+            b.dropDownX = static_cast<int>(r.width) - dropDownWidth_ - ScaleToDpi(2, dpi);
+            b.dropDownWidth = dropDownWidth_;
+        }
+    }
+    RelayoutHere();
+    chrome_.clear();
+    ++lookStamp_;
+    needsRepaint_ = 1;
+    if (const HWND host = host_) InvalidateRect(host, nullptr, TRUE);
+}
+
 void ImageButtonBar::SetCaptionFont(int outlined, const std::string& fontName, int size, uint32_t textColour,
                                     uint32_t haloColour) {
     OnHostThread([&] {

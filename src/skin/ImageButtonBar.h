@@ -140,6 +140,10 @@ class ImageButtonBar {
     // 1 when removed, 0 for an index outside 1..count.
     int RemoveButton(int index);
     void Relayout();
+    // The host went to a screen of another DPI: buttons, gaps and drop-down areas rescale from
+    // their design sizes, and the whole bar is drawn again at the next paint.
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
     void SetCaptionFont(int outlined, const std::string& fontName = "宋体", int size = 13,
                         uint32_t textColour = 0, uint32_t haloColour = 0xFFFFFF);
     // Draws button index as look says. With into: into the back buffer whose graphics into is
@@ -223,6 +227,7 @@ class ImageButtonBar {
                        const std::string& tooltip, const ButtonOptions& o);
     int RemoveButtonHere(int index);
     void RelayoutHere();
+    void SetDpiHere(int dpi);
     void DrawButtonHere(int index, const ButtonLook& look, GdipGraphics* into = nullptr, HDC dc = nullptr);
     void DrawSeparatorsHere(GdipGraphics& g);
     int HitTestHere(intptr_t point) const;

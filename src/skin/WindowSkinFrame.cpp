@@ -55,11 +55,19 @@ intptr_t WindowSkin::WindowProc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp)
         case WM_SIZE:
             OnSize(n, w);
             break;
-        case WM_DPICHANGED:
+        case WM_DPICHANGED: {
             // Before the form moves to the suggested rectangle: its size change then lays out
-            // the buttons and renders the skin at the new scale.
+            // the buttons. The full render follows at once, as the size change may be taken for
+            // the run's first layout, which renders nothing; then every child repaints over the
+            // new frame (those that show the skin through take their pixels from it).
             OnDpiChanged(n, LOWORD(wp));
-            break;
+            const intptr_t result = CallPrevious(r, w, msg, wp, lp);
+            if (const int moved = FindSkinnedWindow(w)) {
+                Render(moved, nullptr, true);
+                RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            }
+            return result;
+        }
         case WM_SETTEXT:
             if (lp) OnSetText(n, reinterpret_cast<const wchar_t*>(lp));
             break;

@@ -24,6 +24,7 @@
 #include "shell/Form.h"
 #include "shell/Toolkit.h"
 #include "skin/ImageButtonBar.h"
+#include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "support/Pointer.h"
 #include "support/RecordingSeam.h"
@@ -184,6 +185,52 @@ TEST_F(ScaledWindows, MainWindowAndItsBarsScaleWithTheDpi) {
     EXPECT_EQ(row.bottom - row.top, S(22));
     test::PumpUntil([] { return false; }, 300);  // the bars' pictures, for the screenshot only
     SaveShot(main_->Handle(), "main");
+}
+
+// Moved to a screen of another DPI, as the system tells a window with WM_DPICHANGED and a
+// suggested rectangle: the window takes the rectangle, its controls, bars and caption buttons
+// their places at the new scale; and back again.
+TEST_F(ScaledWindows, AChangeOfDpiLaysTheMainWindowOutAgain) {
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    const int other = ExpectedDpi() == 144 ? 192 : 144;
+    for (int dpi : {other, ExpectedDpi()}) {
+        SCOPED_TRACE("to " + std::to_string(dpi) + " DPI");
+        const auto at = [dpi](int design) { return ScaleToDpi(design, dpi); };
+        const RECT before = test::WindowRectOf(h);
+        RECT suggested{before.left, before.top, before.left + at(1058), before.top + at(751)};
+        SendMessageW(h, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        const RECT w = test::WindowRectOf(h);
+        EXPECT_EQ(w.right - w.left, at(1058));
+        EXPECT_EQ(w.bottom - w.top, at(751));
+        EXPECT_EQ(main_->Dpi(), dpi);
+        const RECT host = ClientPlaceOf((*main_)[MainWindow::kBar2Host].Handle(), h);
+        EXPECT_EQ(host.left, at(608));
+        EXPECT_EQ(host.top, at(29));
+        EXPECT_EQ(host.right - host.left, at(360));
+        ImageButtonBar& bar = *Program().categoryBar2;
+        const RECT b = bar.GetButtonRect(5);
+        EXPECT_EQ(b.left, 4 * (at(68) + at(5)));
+        EXPECT_EQ(b.right - b.left, at(68));
+        const RECT row = Program().windowSkin->GetCaptionButtonsRect(h);
+        EXPECT_EQ(row.bottom - row.top, at(22));
+        RECT client{};
+        GetClientRect(h, &client);
+        EXPECT_EQ(row.right, client.right + 1);
+        // The skin renders anew at the new size, and the window shows that frame: a point in the
+        // status strip near the bottom-right corner, outside the window at its former size.
+        const POINT corner{client.right - at(20), client.bottom - at(8)};
+        const auto shown = [&] {
+            const SkinnedWindow* r = RecordOf(h);
+            if (!r || r->backBuffer.Width() != client.right || r->backBuffer.Height() != client.bottom) return false;
+            HDC dc = GetDC(h);
+            const COLORREF onScreen = GetPixel(dc, corner.x, corner.y);
+            ReleaseDC(h, dc);
+            return onScreen == GetPixel(r->backBuffer.Dc(), corner.x, corner.y);
+        };
+        EXPECT_TRUE(test::PumpUntil(shown, 5000)) << "the skin was not rendered at the new size";
+        SaveShot(h, "main_moved_to_" + std::to_string(dpi));
+    }
 }
 
 // The rows of the title text: those that change when the caption's text goes away.

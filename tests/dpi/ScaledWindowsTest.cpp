@@ -27,6 +27,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
 #include "support/Pointer.h"
+#include "support/ProgramInProcess.h"
 #include "support/RecordingSeam.h"
 #include "support/ScreenProbe.h"
 #include "support/Screenshot.h"
@@ -92,10 +93,7 @@ class ScaledWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         deployment_ = Deployment();
-        DeploymentSettings d = deployment_;
-        d.ipLocationHost = "127.0.0.1:1";
-        d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";  // pages fail at once
-        SetDeployment(d);
+        SetDeployment(test::WithUnreachablePages(deployment_));
         RegisterAppForms();
         StartProgram();
         main_ = LoadForm(MainWindow::kFormName);
@@ -103,25 +101,13 @@ protected:
     }
     void TearDown() override {
         test::MovePointer({0, 0});
-        Toolkit::EndProgram(0);
-        test::PumpUntil([] { return !Program().windowSkin; }, 5000);
-        SetSessionHooks(nullptr);
-        SetDeployment(deployment_);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        test::EndProgramInProcess(deployment_);
     }
     // The verdict's set-up on a worker, as the session runs it: the window shows, skinned, with
     // both bars filled.
     void ShowMainWindow() {
         Program().broadcastOpenFlag = "是";
-        bool done = false;
-        std::thread worker([&] {
-            BuildCategoryBars(*main_);
-            done = true;
-        });
-        test::PumpUntil([&] { return done; }, 60000);
-        worker.join();
+        test::BuildCategoryBarsOnAWorker(*main_);
         ASSERT_TRUE(main_->Visible());
         ASSERT_TRUE(Program().windowSkin->GetCaptionButtonsRect(main_->Handle()).right > 0);
     }

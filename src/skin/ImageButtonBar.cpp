@@ -737,6 +737,9 @@ void ImageButtonBar::DrawButtonHere(int index, const ButtonLook& look, GdipGraph
 }
 
 void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h, int d) {
+    // Above 96 DPI the pictures are drawn larger than they were made: with the high-quality
+    // filter, so that they stay smooth (at 96 DPI the drawing stays as it always was).
+    if (dpi_ != kDesignDpi) g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
     std::unique_ptr<GdipImage> scratch;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), fd = static_cast<float>(d);

@@ -1,6 +1,8 @@
 // The window skin's costs on the 1058 x 751 main window: a full render, one caption-button
 // fade step, a plain BitBlt of the same area; then GDI objects and private bytes before and
-// after 1,000 renders and 10,000 fade steps. One line per figure: name value unit.
+// after 1,000 renders and 10,000 fade steps; then the render and the fade step again with the
+// window moved to screens of 144 and 192 DPI (as WM_DPICHANGED moves it), beside 96 DPI.
+// One line per figure: name value unit.
 #include <windows.h>
 #include <psapi.h>
 
@@ -14,6 +16,7 @@
 #include "support/GdiCounts.h"
 #include "skin/SkinGlobals.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 
 namespace {
 double Now() {
@@ -77,6 +80,26 @@ int main() {
     std::printf("gdi_objects_after %u count\n", gdiAfter);
     std::printf("private_bytes_before %zu bytes\n", privBefore);
     std::printf("private_bytes_after %zu bytes\n", privAfter);
+
+    // The same window on screens of other scales: the skin hears of the change as from the system,
+    // and the window takes the suggested size, as the program's forms do.
+    for (int dpi : {96, 144, 192}) {
+        RECT suggested{0, 0, ScaleToDpi(1058, dpi), ScaleToDpi(751, dpi)};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        SetWindowPos(w, nullptr, 0, 0, suggested.right, suggested.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        skin->Render(n, nullptr, true);
+        t0 = Now();
+        for (int i = 0; i < renders; ++i) skin->Render(n, nullptr, true);
+        const double renderAt = (Now() - t0) / renders;
+        t0 = Now();
+        for (int i = 0; i < steps; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
+        const double fadeAt = (Now() - t0) / steps;
+        std::printf("render_full_%ddpi_%ldx%ld %.3f ms\n", dpi, suggested.right, suggested.bottom, renderAt);
+        std::printf("caption_fade_step_%ddpi %.3f ms\n", dpi, fadeAt);
+        std::printf("fade_step_per_render_%ddpi %.4f ratio\n", dpi, fadeAt / renderAt);
+        std::printf("fade_step_under_1_30_of_render_%ddpi %s\n", dpi, fadeAt * 30 < renderAt ? "yes" : "no");
+    }
 
     DestroyWindow(w);
     delete skin;

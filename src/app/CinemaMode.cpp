@@ -12,6 +12,7 @@
 #include "shell/SystemOps.h"
 #include "shell/Toolkit.h"
 #include "skin/ControlSkins.h"
+#include "win/Dpi.h"
 #include "win/GdiScopes.h"
 #include "win/Guarded.h"
 
@@ -287,8 +288,13 @@ void CinemaBar::OnCinemaBarCreated() {
     if (main) main->SetLeft((screen.width - main->Width()) / 2);
     SetWidth(screen.width);
     SetHeight(screen.height);
-    const CinemaPlaces places = main ? PlaceCinema(screen, main->Left(), main->Height()) : CinemaPlaces{};
-    if (main) main->SetTop(places.mainTop);
+    // The buttons' row is in design units; the screen and the window are in pixels.
+    const int dpi = Dpi();
+    const CinemaScreen designScreen{UnscaleFromDpi(screen.width, dpi), UnscaleFromDpi(screen.height, dpi)};
+    const CinemaPlaces places =
+        main ? PlaceCinema(designScreen, UnscaleFromDpi(main->Left(), dpi), UnscaleFromDpi(main->Height(), dpi))
+             : CinemaPlaces{};
+    if (main) main->SetTop(ScaleToDpi(places.mainTop, dpi));
     (*this)[kExitButton].Move(0, places.buttonsTop, kButtonWidth, kButtonHeight);
     (*this)[kMenuButton].Move(kButtonWidth, places.buttonsTop, kButtonWidth, kButtonHeight);
 }

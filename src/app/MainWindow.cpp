@@ -6,11 +6,13 @@
 #include "app/CategoryBars.h"
 #include "app/CinemaMode.h"
 #include "app/MiniWindow.h"
+#include "app/Program.h"
 #include "app/SettingsWindow.h"
 #include "service/ServiceSession.h"
 #include "settings/Deployment.h"
 #include "shell/MessageBoxStyles.h"
 #include "shell/Toolkit.h"
+#include "skin/ImageButtonBar.h"
 
 namespace jc {
 
@@ -71,6 +73,11 @@ bool MainWindow::OnCanClose() {
     }
     if (SettingsWindow::OnTopWanted()) SetAlwaysOnTop(true);
     return false;
+}
+
+void MainWindow::OnDpiChanged() {
+    for (ImageButtonBar* bar : {Program().categoryBar1.get(), Program().categoryBar2.get()})
+        if (bar && bar->HostWindow()) bar->SetDpi(Dpi());
 }
 
 void MainWindow::HideToMiniWindow() {

@@ -46,6 +46,8 @@ public:
 
     void OnCreated() override;
     bool OnCanClose() override;
+    // On a screen of another DPI the category bars follow their hosts.
+    void OnDpiChanged() override;
 
     // Hides this window behind the mini window (press or double click on the logo).
     void HideToMiniWindow();

@@ -33,7 +33,7 @@ FormLayout NoticeWindow::Layout() {
 NoticeWindow::NoticeWindow(Announcement notice) : Form(Layout()), notice_(std::move(notice)) {}
 
 void NoticeWindow::OnCreated() {
-    ScreenPoint p = NoticeWindowPlace(ScreenWidth(), ScreenHeight());
+    ScreenPoint p = NoticeWindowPlace(ScreenWidth(), ScreenHeight(), Dpi());
     SetLeft(p.x);
     SetTop(p.y);
     (*this)[kContent].SetText(notice_.content);

@@ -5,8 +5,12 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "service/EnvironmentSeam.h"
+#include "win/Dpi.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The manifest declares per-monitor awareness; systems that ignore its newer element still
+    // take the call (before any window exists).
+    jc::EnableDpiAwareness();
     // End-to-end test runs answer the message boxes from a file (only when JC_TEST_SEAM
     // names an existing folder); a normal run keeps the platform's boxes.
     // Such a run may also give cinema mode a screen of another size (JC_TEST_SCREEN=WxH), so

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/DpiScale.h"
 #include "base/TextBetween.h"
 
 // The protocol's texts are written as GBK bytes: this file also builds without the GBK literal
@@ -156,8 +157,8 @@ bool IsWebUrl(const std::string& url) {
     return true;
 }
 
-ScreenPoint NoticeWindowPlace(int screenWidth, int screenHeight) {
-    return {screenWidth - 300, screenHeight - 233};
+ScreenPoint NoticeWindowPlace(int screenWidth, int screenHeight, int dpi) {
+    return {screenWidth - ScaleToDpi(300, dpi), screenHeight - ScaleToDpi(233, dpi)};
 }
 
 }  // namespace jc

@@ -59,6 +59,6 @@ bool IsWebUrl(const std::string& url);
 struct ScreenPoint {
     int x = 0, y = 0;
 };
-ScreenPoint NoticeWindowPlace(int screenWidth, int screenHeight);
+ScreenPoint NoticeWindowPlace(int screenWidth, int screenHeight, int dpi = 96);
 
 }  // namespace jc

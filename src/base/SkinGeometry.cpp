@@ -17,12 +17,13 @@ int CaptionButtonsWidth(const std::vector<int>& drawWidths) {
     return sum + (static_cast<int>(drawWidths.size()) - 1) + 3;
 }
 
-FloatRect CaptionButtonHitRect(int buttonsLeft, int buttonsTop, int i, int kind) {
+FloatRect CaptionButtonHitRect(int buttonsLeft, int buttonsTop, int i, int kind, int dpi) {
+    // Each button before this one is 26 wide with a 1-pixel gap; the row starts 2 pixels in.
     FloatRect r;
-    r.x = static_cast<float>((i - 1) + (buttonsLeft + 2) + (i - 1) * 26);
-    r.y = static_cast<float>(buttonsTop + 1);
-    r.width = kind == kKindClose ? 40.0f : 26.0f;
-    r.height = 18.0f;
+    r.x = static_cast<float>(buttonsLeft + ScaleToDpi(2 + (i - 1) * 27, dpi));
+    r.y = static_cast<float>(buttonsTop + ScaleToDpi(1, dpi));
+    r.width = static_cast<float>(ScaleToDpi(kind == kKindClose ? kCloseHitWidth : kCaptionButtonWidth, dpi));
+    r.height = static_cast<float>(ScaleToDpi(kCaptionButtonHeight, dpi));
     return r;
 }
 
@@ -39,8 +40,9 @@ int HitTestCaptionButtons(const std::vector<FloatRect>& hits, int buttonsLeft, i
     return 0;
 }
 
-IntRect TitleTextRect(int clientWidth, int buttonsWidth, int border) {
-    return {border + 26, border + 5, clientWidth - buttonsWidth - 10 - 2 * border, 32};
+IntRect TitleTextRect(int clientWidth, int buttonsWidth, int border, int dpi) {
+    return {border + ScaleToDpi(26, dpi), border + ScaleToDpi(5, dpi),
+            clientWidth - buttonsWidth - ScaleToDpi(10, dpi) - 2 * border, ScaleToDpi(32, dpi)};
 }
 
 IntRect StatusStripRect(int clientWidth, int clientHeight, int border, int statusHeight) {

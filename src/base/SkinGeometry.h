@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/DpiScale.h"
+
 namespace jc {
 
 struct IntRect {  // x, y, width, height
@@ -35,16 +37,17 @@ enum CaptionButtonKind { kKindClose = 0, kKindMaximize = 1, kKindMinimize = 2, k
 int CaptionButtonsWidth(const std::vector<int>& drawWidths);
 // Buttons left after layout: the row ends one pixel beyond the client's right edge.
 inline int CaptionButtonsLeft(int clientWidth, int buttonsWidth) { return clientWidth - buttonsWidth + 1; }
-// Hit rectangle of button i (from 1) of the given kind.
-FloatRect CaptionButtonHitRect(int buttonsLeft, int buttonsTop, int i, int kind);
+// Hit rectangle of button i (from 1) of the given kind; offsets and sizes scaled to the DPI.
+FloatRect CaptionButtonHitRect(int buttonsLeft, int buttonsTop, int i, int kind, int dpi = kDesignDpi);
 // Number of the button whose hit rectangle holds (x, y) strictly, 0 for none; the point must
 // also lie in the row (x >= left, buttonsTop <= y <= buttonsTop + buttonsHeight).
 int HitTestCaptionButtons(const std::vector<FloatRect>& hits, int buttonsLeft, int buttonsTop, int buttonsHeight,
                           int x, int y);
 
 // ---- title
-// Text rectangle of the title: (b + 26, b + 5, W - buttonsWidth - 10 - 2b, 32).
-IntRect TitleTextRect(int clientWidth, int buttonsWidth, int border);
+// Text rectangle of the title: (b + 26, b + 5, W - buttonsWidth - 10 - 2b, 32), the design
+// offsets scaled to the DPI (border and buttons' width are in pixels already).
+IntRect TitleTextRect(int clientWidth, int buttonsWidth, int border, int dpi = kDesignDpi);
 
 // ---- status bar
 IntRect StatusStripRect(int clientWidth, int clientHeight, int border, int statusHeight);

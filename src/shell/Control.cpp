@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "shell/BrowserPane.h"
 #include "shell/FormInternals.h"
 #include "shell/TcpClient.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 #include "win/GdiScopes.h"
 
@@ -24,9 +26,13 @@ int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 }
 
 // The controls' font: one that has Chinese characters. The system's dialog font lacks them on
-// non-Chinese systems (and under Wine), where every caption would show empty boxes.
-HFONT ControlFont() {
-    static HFONT font = [] {
+// non-Chinese systems (and under Wine), where every caption would show empty boxes. One per DPI,
+// 12 pixels high at 96 DPI; kept for the program's life (a handful at most).
+HFONT ControlFont(int dpi) {
+    static std::map<int, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    if (font) return font;
+    font = [dpi] {
         const WindowDc screen(nullptr);
         HFONT chosen = nullptr;
         for (const wchar_t* face : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei", L"WenQuanYi Zen Hei",
@@ -37,7 +43,7 @@ HFONT ControlFont() {
             bool found = false;
             EnumFontFamiliesExW(screen.Dc(), &lf, FontFound, reinterpret_cast<LPARAM>(&found), 0);
             if (found) {
-                lf.lfHeight = -12;
+                lf.lfHeight = ScaleFontHeight(-12, dpi);
                 lf.lfWeight = FW_NORMAL;
                 lf.lfQuality = DEFAULT_QUALITY;
                 chosen = CreateFontIndirectW(&lf);
@@ -97,6 +103,42 @@ RECT PlaceOf(HWND hwnd) {
     return r;
 }
 
+// A label shows its whole text, at any scale: one that starts on a group box's frame moves inside
+// it, a one-line label narrower than its text widens to it, and one whose text would run past the
+// form's right edge moves left until it ends inside. A label two lines high or more is a
+// paragraph: its text wraps, so its width stays. Measured with the control font of the DPI, in
+// pixels; the row keeps its design place.
+constexpr int kGroupFrameInset = 3;
+
+void FitLabelText(HWND label, const std::wstring& text, int dpi) {
+    if (text.empty() || text.find(L'\n') != std::wstring::npos) return;
+    HWND parent = GetParent(label);
+    HWND form = GetAncestor(label, GA_ROOT);
+    SIZE extent{};
+    {
+        const WindowDc dc(label);
+        const SelectedObject font(dc.Dc(), ControlFont(dpi));
+        if (!GetTextExtentPoint32W(dc.Dc(), text.c_str(), static_cast<int>(text.size()), &extent)) return;
+    }
+    RECT r = PlaceOf(label);
+    const RECT before = r;
+    const Control* p = ControlOf(parent);
+    const int inset = ScaleToDpi(kGroupFrameInset, dpi);
+    if (p && p->Kind() == ControlKind::GroupBox && r.left < inset) r.left = inset;
+    const bool paragraph = r.bottom - r.top >= 2 * extent.cy;
+    if (!paragraph && r.right - r.left < extent.cx) r.right = r.left + extent.cx;
+    if (r.bottom - r.top < extent.cy) r.bottom = r.top + extent.cy;
+    if (form && form != label && extent.cx <= r.right - r.left) {
+        RECT client{};
+        GetClientRect(form, &client);
+        POINT textEnd{r.left + extent.cx, r.top};
+        MapWindowPoints(parent, form, &textEnd, 1);
+        const LONG over = textEnd.x - (client.right - inset);
+        if (over > 0) OffsetRect(&r, -std::min<LONG>(over, r.left), 0);
+    }
+    if (!EqualRect(&r, &before)) MoveWindow(label, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
 }  // namespace
 
 std::wstring WindowTextOf(HWND hwnd) {
@@ -137,24 +179,27 @@ Control::~Control() = default;
 
 HWND Control::Handle() const { return hwnd_; }
 
+// Places and sizes read back from a window are in design units, like the rows that set them.
 int Control::Left() const {
-    return Toolkit::RunOnUi([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).left) : props_.left; });
+    return Toolkit::RunOnUi(
+        [&] { return hwnd_ ? UnscaleFromDpi(static_cast<int>(PlaceOf(hwnd_).left), form_->Dpi()) : props_.left; });
 }
 int Control::Top() const {
-    return Toolkit::RunOnUi([&] { return hwnd_ ? static_cast<int>(PlaceOf(hwnd_).top) : props_.top; });
+    return Toolkit::RunOnUi(
+        [&] { return hwnd_ ? UnscaleFromDpi(static_cast<int>(PlaceOf(hwnd_).top), form_->Dpi()) : props_.top; });
 }
 int Control::Width() const {
     return Toolkit::RunOnUi([&] {
         if (!hwnd_ || TraitsOf(props_.kind).Has(kRowWidth)) return props_.width;
         RECT r = PlaceOf(hwnd_);
-        return static_cast<int>(r.right - r.left);
+        return UnscaleFromDpi(static_cast<int>(r.right - r.left), form_->Dpi());
     });
 }
 int Control::Height() const {
     return Toolkit::RunOnUi([&] {
         if (!hwnd_) return props_.height;
         RECT r = PlaceOf(hwnd_);
-        return static_cast<int>(r.bottom - r.top);
+        return UnscaleFromDpi(static_cast<int>(r.bottom - r.top), form_->Dpi());
     });
 }
 
@@ -169,13 +214,29 @@ void Control::Move(int left, int top, int width, int height) {
         props_.top = top;
         props_.width = width;
         props_.height = height;
-        if (state_->pane) {
-            state_->pane->Move(left, top, width, height);
-        } else if (hwnd_) {
-            const int windowHeight = height + TraitsOf(props_.kind).dropHeight;
-            MoveWindow(hwnd_, left, top, width, windowHeight, TRUE);
-        }
+        ControlAccess::Relayout(*this);
     });
+}
+
+void ControlAccess::Relayout(Control& c) {
+    const ControlRow& s = c.props_;
+    const int dpi = c.form_->Dpi();
+    const int left = ScaleToDpi(s.left, dpi), top = ScaleToDpi(s.top, dpi);
+    const int width = ScaleToDpi(s.width, dpi), height = ScaleToDpi(s.height, dpi);
+    if (c.state_->pane) {
+        c.state_->pane->Move(left, top, width, height);
+    } else if (c.hwnd_) {
+        const int windowHeight = ScaleToDpi(s.height + TraitsOf(s.kind).dropHeight, dpi);
+        MoveWindow(c.hwnd_, left, top, width, windowHeight, TRUE);
+    }
+}
+
+void ControlAccess::ChangeDpi(Control& c) {
+    Relayout(c);
+    if (!c.hwnd_ || c.state_->pane) return;
+    SendMessageW(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(c.form_->Dpi())), TRUE);
+    if (c.props_.kind == ControlKind::Label || c.props_.kind == ControlKind::TransparentLabel)
+        FitLabelText(c.hwnd_, WindowTextOf(c.hwnd_), c.form_->Dpi());
 }
 
 bool Control::Visible() const { return Toolkit::RunOnUi([&] { return props_.visible; }); }
@@ -405,7 +466,9 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
         if (!st.pane) return false;
         Control* self = &c;
         st.pane->onDocumentComplete = [self](const std::string& url) { Raise(self->onDocumentComplete, url); };
-        if (!st.pane->Create(parent, s.left, s.top, s.width, s.height)) {
+        const int dpi = c.form_->Dpi();
+        if (!st.pane->Create(parent, ScaleToDpi(s.left, dpi), ScaleToDpi(s.top, dpi), ScaleToDpi(s.width, dpi),
+                             ScaleToDpi(s.height, dpi))) {
             st.pane.reset();
             return false;
         }
@@ -419,13 +482,16 @@ bool ControlAccess::CreateWindowOf(Control& c, HWND parent, bool firstOfRun) {
     if (s.height >= kTallRow) style |= traits.tallStyle;
     if (traits.Has(kGroupsRuns) && firstOfRun) style |= WS_GROUP | WS_TABSTOP;
     std::wstring text = traits.Has(kStartsWithText) ? Wide(s.text) : std::wstring();
-    HWND h = CreateWindowExW(traits.exStyle, traits.windowClass, text.c_str(), style, s.left, s.top, s.width,
-                             s.height + traits.dropHeight, parent,
+    const int dpi = c.form_->Dpi();
+    HWND h = CreateWindowExW(traits.exStyle, traits.windowClass, text.c_str(), style, ScaleToDpi(s.left, dpi),
+                             ScaleToDpi(s.top, dpi), ScaleToDpi(s.width, dpi),
+                             ScaleToDpi(s.height + traits.dropHeight, dpi), parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(st.id)), GetModuleHandleW(nullptr),
                              nullptr);
     if (!h) return false;
     c.hwnd_ = h;
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(dpi)), FALSE);
+    if (s.kind == ControlKind::Label || s.kind == ControlKind::TransparentLabel) FitLabelText(h, text, dpi);
     SetPropW(h, kControlProp, &c);
     SetWindowSubclass(h, ControlProc, kControlSubclass, 0);
     if (traits.Has(kStartsChecked) && s.checked) SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0);

@@ -11,6 +11,7 @@
 
 #include "shell/BrowserPane.h"
 #include "shell/FormInternals.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -147,6 +148,17 @@ LRESULT ControlAccess::FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPAR
         case WM_CLOSE:
             if (f.OnCanClose()) f.Destroy();
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale: the system suggests the new place and size;
+            // the controls follow at their design places scaled anew.
+            f.impl_->dpi = LOWORD(wp);
+            const RECT* r = reinterpret_cast<const RECT*>(lp);
+            SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            for (auto& c : f.impl_->controls) ChangeDpi(*c);
+            f.OnDpiChanged();
+            return 0;
+        }
         case WM_NEXTDLGCTL: {
             // A form is no dialog, so the dialog manager's own handling of this (a multi-line
             // edit asks for it at Tab, see ControlMessage) is done here.
@@ -241,6 +253,7 @@ Form::~Form() {
 }
 
 bool Form::IsCreated() const { return impl_->hwnd != nullptr; }
+int Form::Dpi() const { return impl_->dpi; }
 HWND Form::Handle() const { return impl_->hwnd; }
 
 Control* Form::Find(const std::string& name) const {
@@ -266,10 +279,20 @@ bool Form::Create() {
             style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
         impl_->destroyNotified = false;
         impl_->ready = false;
-        HWND h = CreateWindowExW(0, kFormClass, Wide(layout_.caption).c_str(), style, layout_.left, layout_.top,
-                                 layout_.width, layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        const int dpi = SystemDpi();
+        impl_->dpi = dpi;
+        HWND h = CreateWindowExW(0, kFormClass, Wide(layout_.caption).c_str(), style, ScaleToDpi(layout_.left, dpi),
+                                 ScaleToDpi(layout_.top, dpi), ScaleToDpi(layout_.width, dpi),
+                                 ScaleToDpi(layout_.height, dpi), nullptr, nullptr, GetModuleHandleW(nullptr), this);
         if (!h) return false;
         impl_->hwnd = h;
+        // A window that opened on a monitor of another DPI than the primary one is laid out at its own.
+        if (const int own = DpiOfWindow(h); own != dpi) {
+            impl_->dpi = own;
+            SetWindowPos(h, nullptr, ScaleToDpi(layout_.left, own), ScaleToDpi(layout_.top, own),
+                         ScaleToDpi(layout_.width, own), ScaleToDpi(layout_.height, own),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         // Parents first: a row may name a parent that stands later in the table.
         std::vector<Control*> pending;
         for (auto& c : impl_->controls) pending.push_back(c.get());

@@ -67,6 +67,9 @@ public:
     void SetVisible(bool v);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+    // The DPI the window is laid out at: its place, size and every control row are in 96-DPI
+    // design units, scaled by this (the screen's DPI before the window exists).
+    int Dpi() const;
     bool AlwaysOnTop() const;
     void SetAlwaysOnTop(bool v);
 
@@ -83,6 +86,8 @@ public:
     virtual bool OnCanClose() { return true; }
     virtual void OnWillDestroy() {}
     virtual void OnSizeChanged() {}
+    // After the window was laid out again at another DPI (moved to a monitor of another scale).
+    virtual void OnDpiChanged() {}
 
     // Creates the window and its controls, runs OnCreated, shows it when the layout says so.
     bool Create();

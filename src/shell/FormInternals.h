@@ -55,6 +55,7 @@ struct Form::Impl {
     bool ready = false;           // controls made and the created event has run
     bool destroyNotified = false;  // the will-be-destroyed event has run for this window
     LPARAM clientSize = 0;         // as the last WM_SIZE gave it
+    int dpi = 96;                  // the scale the window and its controls are laid out at
 };
 
 // The toolkit's own access to controls and forms: window creation, message routing, pages.
@@ -62,6 +63,10 @@ struct ControlAccess {
     static bool PageShowing(const Control& c);
     static void ApplyPages(Control& tab);
     static bool CreateWindowOf(Control& c, HWND parent, bool firstOfRun);
+    // Places the control's window at its design place scaled by the form's DPI.
+    static void Relayout(Control& c);
+    // After the form's DPI changed: the place and the control font of the new DPI.
+    static void ChangeDpi(Control& c);
     static void Release(Control& c);
     // A message about a child control that arrived at its parent window (the form or a
     // container control). Returns true with *result set when the message was consumed.

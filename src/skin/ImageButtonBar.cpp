@@ -15,6 +15,7 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/GdiScopes.h"
 #include "win/WindowThread.h"
 
@@ -353,23 +354,26 @@ void ImageButtonBar::AttachHere(HWND host, int defaultWidth, int defaultHeight, 
     hostHeight_ = rc.bottom - rc.top;
     fontName_ = "宋体";
     fontSize_ = 12;
-    defaultWidth_ = defaultWidth;
-    defaultHeight_ = defaultHeight;
+    // Sizes given in design units; the buttons, their gaps and hit rectangles are the host's pixels.
+    dpi_ = DpiOfWindow(host);
+    defaultWidth_ = ScaleToDpi(defaultWidth, dpi_);
+    defaultHeight_ = ScaleToDpi(defaultHeight, dpi_);
     captionColour_ = o.captionColour;
     backgroundColour_ = o.backgroundColour;
     tabMode_ = o.tabMode;
     orientation_ = o.orientation;
-    dropDownWidth_ = 13;
+    dropDownWidth_ = ScaleToDpi(13, dpi_);
     ++lookStamp_;
 }
 
 void ImageButtonBar::PositionOf(int n, ButtonRect& r) const {
     const ButtonRect* before = n > 1 ? &rects_[static_cast<size_t>(n - 2)] : nullptr;
+    const float gap = static_cast<float>(ScaleToDpi(5, dpi_));
     if (orientation_ == 0) {
-        r.x = before ? before->x + before->width + 5 : 0;
+        r.x = before ? before->x + before->width + gap : 0;
         r.y = 0;
     } else if (orientation_ == 1) {
-        r.y = before ? before->y + before->height + 5 : 0;
+        r.y = before ? before->y + before->height + gap : 0;
         r.x = 0;
     } else {
         r.x = r.y = 0;
@@ -396,8 +400,8 @@ void ImageButtonBar::AddButtonHere(const std::vector<uint8_t>& image, const std:
         AdoptPageWindow(o.pageWindow, b.selected == 1);
     }
     ButtonRect r;
-    r.width = static_cast<float>(o.width.value_or(defaultWidth_));
-    r.height = static_cast<float>(o.height.value_or(defaultHeight_));
+    r.width = static_cast<float>(o.width ? ScaleToDpi(*o.width, dpi_) : defaultWidth_);
+    r.height = static_cast<float>(o.height ? ScaleToDpi(*o.height, dpi_) : defaultHeight_);
     buttons_.push_back(std::move(b));
     rects_.push_back(r);
     const int n = ButtonCount();
@@ -408,7 +412,7 @@ void ImageButtonBar::AddButtonHere(const std::vector<uint8_t>& image, const std:
         activeTab_ = n;
     }
     if (o.hasDropDown) {
-        buttons_.back().dropDownX = static_cast<int>(rects_.back().width) - dropDownWidth_ - 2;
+        buttons_.back().dropDownX = static_cast<int>(rects_.back().width) - dropDownWidth_ - ScaleToDpi(2, dpi_);
         buttons_.back().dropDownWidth = dropDownWidth_;
     }
     if (!tooltip.empty()) {
@@ -480,6 +484,35 @@ void ImageButtonBar::RelayoutHere() {
         toolTips_.SetToolRect(n, {g.left, g.top, g.right, g.bottom});
         toolTips_.SetToolText(n, buttons_[static_cast<size_t>(n - 1)].tooltip);
     }
+}
+
+void ImageButtonBar::SetDpi(int dpi) {
+    OnHostThread([&] { SetDpiHere(dpi); });
+}
+
+void ImageButtonBar::SetDpiHere(int dpi) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    const int old = dpi_;
+    const auto rescale = [old, dpi](int pixels) { return ScaleToDpi(UnscaleFromDpi(pixels, old), dpi); };
+    dpi_ = dpi;
+    defaultWidth_ = rescale(defaultWidth_);
+    defaultHeight_ = rescale(defaultHeight_);
+    dropDownWidth_ = ScaleToDpi(13, dpi);
+    for (size_t i = 0; i < rects_.size(); ++i) {
+        ButtonRect& r = rects_[i];
+        r.width = static_cast<float>(rescale(static_cast<int>(r.width)));
+        r.height = static_cast<float>(rescale(static_cast<int>(r.height)));
+        ImageButton& b = buttons_[i];
+        if (b.dropDownWidth > 0) {
+            b.dropDownX = static_cast<int>(r.width) - dropDownWidth_ - ScaleToDpi(2, dpi);
+            b.dropDownWidth = dropDownWidth_;
+        }
+    }
+    RelayoutHere();
+    chrome_.clear();
+    ++lookStamp_;
+    needsRepaint_ = 1;
+    if (const HWND host = host_) InvalidateRect(host, nullptr, TRUE);
 }
 
 void ImageButtonBar::SetCaptionFont(int outlined, const std::string& fontName, int size, uint32_t textColour,
@@ -704,6 +737,9 @@ void ImageButtonBar::DrawButtonHere(int index, const ButtonLook& look, GdipGraph
 }
 
 void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h, int d) {
+    // Above 96 DPI the pictures are drawn larger than they were made: with the high-quality
+    // filter, so that they stay smooth (at 96 DPI the drawing stays as it always was).
+    if (dpi_ != kDesignDpi) g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
     std::unique_ptr<GdipImage> scratch;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), fd = static_cast<float>(d);
@@ -714,19 +750,20 @@ void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, 
         return;
     }
     if (b.style != 0 && b.style != 1) return;  // with a caption, other styles show nothing
-    const float fontSize = static_cast<float>(fontSize_);
+    const float fontSize = ScaleToDpiF(static_cast<float>(fontSize_), dpi_);
+    const auto px = [this](int design) { return static_cast<float>(ScaleToDpi(design, dpi_)); };
     FloatRect text;
     if (b.style == 0) {
-        const float s = std::min((fh - fontSize) * 0.8f, fw - fd - 4);
+        const float s = std::min((fh - fontSize) * 0.8f, fw - fd - px(4));
         const float top = fy + std::floor(0.05f * fh);
         if (GdipImage* picture = Picture(b, scratch))
             g.DrawImageRect(*picture, fx + (fw - s - fd) / 2, top, s, s);
-        text = {fx, top + s + 3, fw - fd, fh - s};
+        text = {fx, top + s + px(3), fw - fd, fh - s};
     } else {
         const float s = 0.8f * fh;
         if (GdipImage* picture = Picture(b, scratch))
-            g.DrawImageRect(*picture, fx + 3, fy + (fh - s) / 2, s, s);
-        text = {fx + s + 5, fy + 2, fw - fd - s - 7, fh - 2};
+            g.DrawImageRect(*picture, fx + px(3), fy + (fh - s) / 2, s, s);
+        text = {fx + s + px(5), fy + px(2), fw - fd - s - px(7), fh - px(2)};
     }
     const TextStyle effect{fontName_, gdip::kFontStyleRegular, fontSize, gdip::kStringAlignmentCenter,
                            gdip::kStringAlignmentNear};

@@ -140,6 +140,10 @@ class ImageButtonBar {
     // 1 when removed, 0 for an index outside 1..count.
     int RemoveButton(int index);
     void Relayout();
+    // The host went to a screen of another DPI: buttons, gaps and drop-down areas rescale from
+    // their design sizes, and the whole bar is drawn again at the next paint.
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
     void SetCaptionFont(int outlined, const std::string& fontName = "宋体", int size = 13,
                         uint32_t textColour = 0, uint32_t haloColour = 0xFFFFFF);
     // Draws button index as look says. With into: into the back buffer whose graphics into is
@@ -223,6 +227,7 @@ class ImageButtonBar {
                        const std::string& tooltip, const ButtonOptions& o);
     int RemoveButtonHere(int index);
     void RelayoutHere();
+    void SetDpiHere(int dpi);
     void DrawButtonHere(int index, const ButtonLook& look, GdipGraphics* into = nullptr, HDC dc = nullptr);
     void DrawSeparatorsHere(GdipGraphics& g);
     int HitTestHere(intptr_t point) const;
@@ -267,6 +272,7 @@ class ImageButtonBar {
 
     std::atomic<HWND> host_{nullptr};
     std::atomic<DWORD> hostThread_{0};  // the thread that owns the host, set before host_
+    int dpi_ = 96;  // the host's, taken at Attach
     int defaultWidth_ = 0, defaultHeight_ = 0;
     int hostWidth_ = 0, hostHeight_ = 0;
     uint32_t captionColour_ = 0;

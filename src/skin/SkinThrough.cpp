@@ -10,6 +10,9 @@
 #include "skin/DecodedPicture.h"
 #include "skin/MemorySurface.h"
 #include "skin/SkinRoutines.h"
+#include "skin/SkinnedWindow.h"
+#include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/GdiScopes.h"
 
 namespace jc {
@@ -39,7 +42,11 @@ void Paint(HWND w, Through& t, HDC target) {
         const float pw = static_cast<float>(picture->GetImageWidth());
         const float ph = static_cast<float>(picture->GetImageHeight());
         if (pw > 0 && ph > 0) {
-            const float scale = std::min({1.0f, rc.right / pw, rc.bottom / ph});
+            // The picture's own size is its size at 96 DPI: enlarged to the window's scale at
+            // most, and shrunk to fit.
+            const SkinnedWindow* skinned = RecordOf(GetAncestor(w, GA_ROOT));
+            const int dpi = skinned ? skinned->dpi : DpiOfWindow(w);
+            const float scale = std::min({ScaleToDpiF(1.0f, dpi), rc.right / pw, rc.bottom / ph});
             const float dw = pw * scale, dh = ph * scale;
             GdipGraphics g;
             if (g.CreateFromHDC(surface.Dc())) {

@@ -9,7 +9,7 @@
 namespace jc {
 
 // From now on the child paints the skin pixels under it and, when picture holds an image, the
-// image centred on it (shrunk to fit, never enlarged). Its own text and face are not drawn;
+// image centred on it (shrunk to fit, enlarged no further than the window's DPI scales it). Its own text and face are not drawn;
 // its mouse messages go on as before. Calling it again replaces the picture. False when the
 // window is not a window of this thread.
 bool ShowSkinThrough(HWND child, const std::vector<uint8_t>& picture = {});

@@ -40,7 +40,8 @@ struct StatusItem {
 
 struct SkinnedWindow {
     HWND window = nullptr;
-    int captionHeight = 25;
+    int captionHeight = 25;  // pixels, as every place of the record: design units scaled by dpi
+    int dpi = 96;
     int helpButton = 0, menuButton = 0;
     int hasMinimizeBox = 0, hasMaximizeBox = 0, hasCloseButton = 1;
     int showTitle = 1, captionGloss = 0;
@@ -49,6 +50,10 @@ struct SkinnedWindow {
     int ownImageMode = 0;
     uint32_t ownColour = 0;
     std::shared_ptr<GdipBitmap> decodedOwnImage;
+    // The background picture (shared or own) at this window's DPI, made once per picture and
+    // DPI with a high-quality filter; none at 96 DPI, where the picture is drawn as it is.
+    std::shared_ptr<GdipBitmap> scaledSource, scaledPicture;
+    int scaledDpi = 0;
 
     std::vector<CaptionButton> captionButtons;
     int buttonsLeft = 0, buttonsTop = 0, buttonsWidth = 0, buttonsHeight = kCaptionButtonsHeight;

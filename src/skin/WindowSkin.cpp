@@ -13,6 +13,7 @@
 #include "skin/ControlSkins.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -20,20 +21,14 @@ namespace jc {
 namespace {
 Bytes BlobBytes(const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); }
 
-CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image) {
+CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image, int dpi) {
     CaptionButton b;
     b.kind = kind;
     b.tooltip = tooltip;
-    b.drawWidth = kind == kKindClose ? kCloseButtonWidth : kCaptionButtonWidth;
-    b.drawHeight = kCaptionButtonHeight;
+    b.drawWidth = ScaleToDpi(kind == kKindClose ? kCloseButtonWidth : kCaptionButtonWidth, dpi);
+    b.drawHeight = ScaleToDpi(kCaptionButtonHeight, dpi);
     b.image = BlobBytes(image);
     return b;
-}
-
-void UpdateButtonsWidth(SkinnedWindow& r) {
-    std::vector<int> widths;
-    for (const CaptionButton& b : r.captionButtons) widths.push_back(b.drawWidth);
-    r.buttonsWidth = CaptionButtonsWidth(widths);
 }
 
 // The window's own picture as it is kept: faded into its average colour for modes 0 and 1.
@@ -145,6 +140,13 @@ void PrepareBackground(const BackgroundOptions& o) {
     g_pending.push_back(std::move(p));
 }
 
+void UpdateCaptionButtonsWidth(SkinnedWindow& r) {
+    // The row's gaps and margins scale with the buttons: the width is taken in design units.
+    std::vector<int> widths;
+    for (const CaptionButton& b : r.captionButtons) widths.push_back(UnscaleFromDpi(b.drawWidth, r.dpi));
+    r.buttonsWidth = ScaleToDpi(CaptionButtonsWidth(widths), r.dpi);
+}
+
 // ---------------------------------------------------------------- lookups
 
 int FindSkinnedWindow(HWND window) {
@@ -171,6 +173,8 @@ void ReleaseDecodedPictures() {
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {
         r->decodedOwnImage.reset();
+        r->scaledSource.reset();
+        r->scaledPicture.reset();
         for (CaptionButton& b : r->captionButtons) {
             b.decoded.reset();
             b.decodedSecond.reset();
@@ -235,7 +239,8 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     auto rec = std::make_unique<SkinnedWindow>();
     SkinnedWindow& r = *rec;
     r.window = window;
-    r.captionHeight = o.captionHeight < 25 ? 25 : o.captionHeight;
+    r.dpi = DpiOfWindow(window);
+    r.captionHeight = ScaleToDpi(o.captionHeight < 25 ? 25 : o.captionHeight, r.dpi);
     r.helpButton = o.helpButton;
     r.menuButton = o.menuButton;
     r.hasMinimizeBox = (style & WS_MINIMIZEBOX) ? 1 : 0;
@@ -258,16 +263,16 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     r.titleFontSize = 12;
     r.titleBold = 1;
 
-    if (r.helpButton) r.captionButtons.push_back(MakeButton(kKindHelp, "帮助", embedded::kCaptionHelp));
-    if (r.menuButton) r.captionButtons.push_back(MakeButton(kKindMenu, "主菜单", embedded::kCaptionMenu));
-    if (r.hasMinimizeBox) r.captionButtons.push_back(MakeButton(kKindMinimize, "最小化", embedded::kCaptionMinimize));
+    if (r.helpButton) r.captionButtons.push_back(MakeButton(kKindHelp, "帮助", embedded::kCaptionHelp, r.dpi));
+    if (r.menuButton) r.captionButtons.push_back(MakeButton(kKindMenu, "主菜单", embedded::kCaptionMenu, r.dpi));
+    if (r.hasMinimizeBox) r.captionButtons.push_back(MakeButton(kKindMinimize, "最小化", embedded::kCaptionMinimize, r.dpi));
     if (r.hasMaximizeBox) {
-        r.captionButtons.push_back(MakeButton(kKindMaximize, "最大化", embedded::kCaptionMaximize));
+        r.captionButtons.push_back(MakeButton(kKindMaximize, "最大化", embedded::kCaptionMaximize, r.dpi));
         r.captionButtons.back().secondImage = BlobBytes(embedded::kCaptionRestore);
     }
-    r.captionButtons.push_back(MakeButton(kKindClose, "关闭", embedded::kCaptionClose));
-    UpdateButtonsWidth(r);
-    r.buttonsHeight = kCaptionButtonsHeight;
+    r.captionButtons.push_back(MakeButton(kKindClose, "关闭", embedded::kCaptionClose, r.dpi));
+    UpdateCaptionButtonsWidth(r);
+    r.buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r.dpi);
     r.buttonsTop = 0;
     r.buttonsLeft = client.right - frameBorder_ - r.buttonsWidth - 2;
 
@@ -282,7 +287,11 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     LayoutCaptionButtons(n);
 
     if (o.statusHeight > 0) {
-        SetStatusBar(n, o.statusHeight, o.statusItems ? &*o.statusItems : nullptr);
+        std::optional<std::vector<StatusItem>> items = o.statusItems;
+        if (items)
+            for (StatusItem& item : *items)
+                if (item.width > 0) item.width = ScaleToDpi(item.width, r.dpi);
+        SetStatusBar(n, ScaleToDpi(o.statusHeight, r.dpi), items ? &*items : nullptr);
         r.statusTextColour = 0;
         r.statusHaloColour = 0xFFFFFF;
         r.statusFontName = "宋体";
@@ -308,8 +317,10 @@ bool WindowSkin::AddCaptionButton(HWND window, const Bytes& image, const std::st
     b.image = image;
     b.tooltip = tooltip;
     b.handler = handler;
+    b.drawWidth = ScaleToDpi(kCaptionButtonWidth, r->dpi);
+    b.drawHeight = ScaleToDpi(kCaptionButtonHeight, r->dpi);
     r->captionButtons.insert(r->captionButtons.begin(), std::move(b));
-    r->buttonsWidth += 27;
+    r->buttonsWidth += ScaleToDpi(27, r->dpi);
     r->toolTips.AddTool({}, tooltip, static_cast<int>(r->captionButtons.size()));
     LayoutCaptionButtons(n);
     return true;

@@ -146,6 +146,8 @@ private:
     void OnGetMinMaxInfo(int n, MINMAXINFO& info);
     void OnWindowPosChanged(int n, HWND w);
     void OnDrawItem(int n, DRAWITEMSTRUCT item);
+    // The window went to a monitor of another DPI: its caption, buttons and status bar rescale.
+    void OnDpiChanged(int n, int dpi);
     void OnNotify(const NMHDR& header);
     LRESULT OnNcDestroy(SkinnedWindow* r, HWND w, WPARAM wp, LPARAM lp);
     void OnCommand(HWND control, unsigned notification);
@@ -176,6 +178,8 @@ private:
 int FindSkinnedWindow(HWND window);
 SkinnedWindow* Record(int n);
 SkinnedWindow* RecordOf(HWND window);
+// The caption buttons' row width from the buttons' draw widths, at the record's DPI.
+void UpdateCaptionButtonsWidth(SkinnedWindow& r);
 // Releases every GDI+ object the skin keeps decoded (before GDI+ shuts down), after waiting for
 // the backgrounds still being made ahead.
 void ReleaseDecodedPictures();

@@ -55,6 +55,19 @@ intptr_t WindowSkin::WindowProc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp)
         case WM_SIZE:
             OnSize(n, w);
             break;
+        case WM_DPICHANGED: {
+            // Before the form moves to the suggested rectangle: its size change then lays out
+            // the buttons. The full render follows at once, as the size change may be taken for
+            // the run's first layout, which renders nothing; then every child repaints over the
+            // new frame (those that show the skin through take their pixels from it).
+            OnDpiChanged(n, LOWORD(wp));
+            const intptr_t result = CallPrevious(r, w, msg, wp, lp);
+            if (const int moved = FindSkinnedWindow(w)) {
+                Render(moved, nullptr, true);
+                RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+            }
+            return result;
+        }
         case WM_SETTEXT:
             if (lp) OnSetText(n, reinterpret_cast<const wchar_t*>(lp));
             break;
@@ -220,6 +233,27 @@ void WindowSkin::OnWindowPosChanged(int n, HWND w) {
 }
 
 void WindowSkin::OnDrawItem(int n, DRAWITEMSTRUCT item) { DrawPushButton(n, item); }
+
+void WindowSkin::OnDpiChanged(int n, int dpi) {
+    SkinnedWindow* r = Record(n);
+    if (dpi <= 0 || dpi == r->dpi) return;
+    const int old = r->dpi;
+    const auto rescale = [old, dpi](int pixels) { return ScaleToDpi(UnscaleFromDpi(pixels, old), dpi); };
+    r->dpi = dpi;
+    r->captionHeight = rescale(r->captionHeight);
+    for (CaptionButton& b : r->captionButtons) {
+        b.drawWidth = rescale(b.drawWidth);
+        b.drawHeight = rescale(b.drawHeight);
+    }
+    UpdateCaptionButtonsWidth(*r);
+    r->buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, dpi);
+    if (r->statusHeight > 0) {
+        r->statusHeight = rescale(r->statusHeight);
+        for (StatusItem& item : r->statusItems)
+            if (item.width > 0) item.width = rescale(item.width);
+    }
+    r->needsRender = 1;
+}
 
 void WindowSkin::OnNotify(const NMHDR& header) {
     if (static_cast<int>(header.code) == -405 || static_cast<int>(header.code) == -406)
@@ -415,12 +449,12 @@ void WindowSkin::LayoutCaptionButtons(int n) {
         RECT c{};
         GetClientRect(w, &c);
         r->buttonsLeft = CaptionButtonsLeft(c.right, r->buttonsWidth);
-        r->buttonsHeight = kCaptionButtonsHeight;
+        r->buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r->dpi);
     }
     for (size_t i = 0; i < r->captionButtons.size(); ++i) {
         CaptionButton& b = r->captionButtons[i];
         const int number = static_cast<int>(i) + 1;
-        b.hit = CaptionButtonHitRect(r->buttonsLeft, r->buttonsTop, number, b.kind);
+        b.hit = CaptionButtonHitRect(r->buttonsLeft, r->buttonsTop, number, b.kind, r->dpi);
         const int x = static_cast<int>(b.hit.x), y = static_cast<int>(b.hit.y);
         r->toolTips.SetToolRect(number, {x, y, x + static_cast<int>(b.hit.width), y + static_cast<int>(b.hit.height)});
         r->toolTips.SetToolText(number, b.tooltip);

@@ -219,6 +219,30 @@ void WindowSkin::Present(int n, HDC dc) {
     }
 }
 
+namespace {
+// The picture at the window's DPI: scaled once with a high-quality filter and kept until the
+// picture or the DPI changes; the picture itself at 96 DPI (or when scaling fails).
+GdipBitmap* ScaledBackground(SkinnedWindow& r, const std::shared_ptr<GdipBitmap>& source) {
+    if (!source || r.dpi == kDesignDpi) return source.get();
+    if (r.scaledPicture && r.scaledSource == source && r.scaledDpi == r.dpi) return r.scaledPicture.get();
+    const int w = ScaleToDpi(static_cast<int>(source->GetImageWidth()), r.dpi);
+    const int h = ScaleToDpi(static_cast<int>(source->GetImageHeight()), r.dpi);
+    auto scaled = std::make_shared<GdipBitmap>();
+    if (w <= 0 || h <= 0 || !scaled->CreateBlank(w, h, gdip::kPixelFormat32bppARGB)) return source.get();
+    {
+        GdipGraphics g;
+        if (!g.CreateFromImage(*scaled)) return source.get();
+        g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
+        g.SetPixelOffsetMode(gdip::kPixelOffsetModeHighQuality);
+        g.DrawImageRect(*source, 0, 0, static_cast<float>(w), static_cast<float>(h));
+    }
+    r.scaledSource = source;
+    r.scaledPicture = std::move(scaled);
+    r.scaledDpi = r.dpi;
+    return r.scaledPicture.get();
+}
+}  // namespace
+
 void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
@@ -235,8 +259,13 @@ void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
     g.FillPath(base, path);
 
-    GdipBitmap* image =
+    GdipBitmap* decoded =
         own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
+    // Stretched to the window (mode 3), the picture needs no scaled copy.
+    const int pictureMode = own ? r->ownImageMode : s.backgroundMode;
+    GdipBitmap* image = decoded && pictureMode != 3
+                            ? ScaledBackground(*r, own ? r->decodedOwnImage : s.decodedBackground)
+                            : decoded;
     if (image) {
         const int mode = own ? r->ownImageMode : s.backgroundMode;
         const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());
@@ -422,10 +451,12 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     if (!r || !r->backBuffer) return;
     const RECT c = ClientOf(*r);
     const int b = frameBorder_;
-    const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b);
+    const int dpi = r->dpi;
+    const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b, dpi);
     // The restored area covers the icon and the whole text rectangle, so that redrawing either
     // never lays them over their previous selves.
-    const RECT area{b + 6, b + 2, tr.x + tr.width, tr.y + tr.height};
+    const int iconLeft = b + ScaleToDpi(6, dpi), iconTop = b + ScaleToDpi(2, dpi), iconSize = ScaleToDpi(17, dpi);
+    const RECT area{iconLeft, iconTop, tr.x + tr.width, tr.y + tr.height};
     std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
@@ -435,7 +466,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     }
     g->Flush();
     if (Skin().appIcon)
-        DrawIconEx(r->backBuffer.Dc(), b + 6, b + 2, Skin().appIcon, 17, 17, 0,
+        DrawIconEx(r->backBuffer.Dc(), iconLeft, iconTop, Skin().appIcon, iconSize, iconSize, 0,
                    nullptr, DI_NORMAL);
     GdiFlush();
     std::string title;
@@ -449,7 +480,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     title = OneLineTitle(title);
     TextStyle st;
     st.fontName = r->titleFontName;
-    st.size = static_cast<float>(r->titleFontSize);
+    st.size = ScaleToDpiF(static_cast<float>(r->titleFontSize), dpi);
     st.style = r->titleBold ? gdip::kFontStyleBold : gdip::kFontStyleRegular;
     OutlinedText(*g, title,
                  {static_cast<float>(tr.x), static_cast<float>(tr.y), static_cast<float>(tr.width),
@@ -521,11 +552,12 @@ void WindowSkin::PaintStatusItem(int n, GdipGraphics* given, int k) {
     if (r->statusTextHalo) {
         TextStyle st;
         st.fontName = r->statusFontName;
-        st.size = static_cast<float>(r->statusFontSize);
+        st.size = ScaleToDpiF(static_cast<float>(r->statusFontSize), r->dpi);
         GlowText(*g, item.text, text, r->statusTextColour, r->statusHaloColour, 4, st);
     } else {
         GdipFont font;
-        MakeSkinFont(font, r->statusFontName, static_cast<float>(r->statusFontSize), gdip::kFontStyleRegular,
+        MakeSkinFont(font, r->statusFontName, ScaleToDpiF(static_cast<float>(r->statusFontSize), r->dpi),
+                     gdip::kFontStyleRegular,
                      gdip::kUnitPixel);
         GdipStringFormat format;
         format.CreateStringFormat(0, 0);

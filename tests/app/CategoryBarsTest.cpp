@@ -25,6 +25,7 @@
 #include "shell/BrowserPane.h"
 #include "skin/ImageButtonBar.h"
 #include "support/Pointer.h"
+#include "support/ProgramInProcess.h"
 #include "support/RecordingSeam.h"
 #include "support/ScreenProbe.h"
 
@@ -44,38 +45,16 @@ int ToolTipWindowsOfThisThread() {
     return n;
 }
 
-// Runs the set-up on a worker thread, as the session does, while this (the UI) thread pumps.
-void BuildOnAWorker(Form& main) {
-    bool done = false;
-    std::thread worker([&] {
-        BuildCategoryBars(main);
-        done = true;
-    });
-    test::PumpUntil([&] { return done; }, 60000);
-    worker.join();
-}
-
 class CategoryBarsInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         deployment_ = Deployment();
-        DeploymentSettings d = deployment_;
-        d.ipLocationHost = "127.0.0.1:1";
-        d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";  // pages fail at once
-        SetDeployment(d);
+        SetDeployment(test::WithUnreachablePages(deployment_));
         StartProgram();
         main_ = LoadForm(MainWindow::kFormName);
         ASSERT_NE(main_, nullptr);
     }
-    void TearDown() override {
-        Toolkit::EndProgram(0);
-        test::PumpUntil([] { return !Program().windowSkin; }, 5000);
-        SetSessionHooks(nullptr);
-        SetDeployment(deployment_);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-    }
+    void TearDown() override { test::EndProgramInProcess(deployment_); }
     test::RecordingSeam seam_;  // outlives the program's end in TearDown: nothing really exits
     DeploymentSettings deployment_;
     Form* main_ = nullptr;
@@ -84,7 +63,7 @@ protected:
 TEST_F(CategoryBarsInProcess, ASecondAndThirdSetUpKeepOneSubclassFiveButtonsAndOneTooltipEach) {
     test::RecordingSeam& seam = seam_;
     Program().broadcastOpenFlag = "是";
-    BuildOnAWorker(*main_);
+    test::BuildCategoryBarsOnAWorker(*main_);
     ImageButtonBar& bar1 = *Program().categoryBar1;
     ImageButtonBar& bar2 = *Program().categoryBar2;
     const HWND host1 = (*main_)["图片框3"].Handle(), host2 = (*main_)["图片框6"].Handle();
@@ -98,7 +77,7 @@ TEST_F(CategoryBarsInProcess, ASecondAndThirdSetUpKeepOneSubclassFiveButtonsAndO
     Program().broadcastOpenFlag = "";
     for (int run = 2; run <= 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        BuildOnAWorker(*main_);
+        test::BuildCategoryBarsOnAWorker(*main_);
         EXPECT_EQ(bar1.ButtonCount(), 5);
         EXPECT_EQ(bar2.ButtonCount(), 5);
         EXPECT_EQ(GetWindowLongPtrW(host1, GWLP_WNDPROC), proc1);
@@ -148,7 +127,7 @@ TEST_F(CategoryBarsInProcess, TwoVerdictsCloseTogetherLeaveOneSetOfButtonsWithTh
     CountingHooks hooks;
     SetSessionHooks(&hooks);
     Program().broadcastOpenFlag = "是";
-    BuildOnAWorker(*main_);
+    test::BuildCategoryBarsOnAWorker(*main_);
     ImageButtonBar& bar1 = *Program().categoryBar1;
     ImageButtonBar& bar2 = *Program().categoryBar2;
     const HWND host1 = (*main_)["图片框3"].Handle(), host2 = (*main_)["图片框6"].Handle();
@@ -221,7 +200,7 @@ protected:
 // for the live page whether tab 0 already shows or not; that page's load takes the cover away.
 TEST_F(CategoryBarsWithPanes, LiveTvClickLoadsTheLivePageOnEitherTabAndItsLoadRemovesTheCover) {
     Program().broadcastOpenFlag = "是";
-    BuildOnAWorker(*main_);
+    test::BuildCategoryBarsOnAWorker(*main_);
     RecordingPane* live = PaneIn("分组框1");
     ASSERT_NE(live, nullptr);
     const HWND mainHwnd = main_->Handle();

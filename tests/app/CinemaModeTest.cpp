@@ -22,6 +22,7 @@
 #include "shell/Toolkit.h"
 #include "support/Keyboard.h"
 #include "support/Pointer.h"
+#include "support/ProgramInProcess.h"
 #include "support/RecordingSeam.h"
 #include "support/ScreenProbe.h"
 #include "win/Gbk.h"
@@ -79,9 +80,7 @@ class CinemaModeInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         deployment_ = Deployment();
-        DeploymentSettings d = deployment_;
-        d.ipLocationHost = "127.0.0.1:1";
-        d.vendorWebServer = d.partnerWebServer = "http://127.0.0.1:1";  // pages fail at once
+        DeploymentSettings d = test::WithUnreachablePages(deployment_);
         // The real settings window reads its "窗口顶置" from a file of this test's own.
         d.settingsFile1 = TemporarySettingsFile();
         d.settingsFile2 = d.settingsFile1 + ".skin";
@@ -92,13 +91,7 @@ protected:
         main_ = LoadForm(MainWindow::kFormName);
         ASSERT_NE(main_, nullptr);
         Program().broadcastOpenFlag = "是";
-        bool done = false;
-        std::thread worker([&] {
-            BuildCategoryBars(*main_);
-            done = true;
-        });
-        test::PumpUntil([&] { return done; }, 60000);
-        worker.join();
+        test::BuildCategoryBarsOnAWorker(*main_);
         mainHwnd_ = main_->Handle();
         cover_ = (*main_)["标签3"].Handle();
         ASSERT_TRUE(test::PumpUntil([&] {

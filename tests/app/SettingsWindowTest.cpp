@@ -26,6 +26,7 @@
 #include "shell/Toolkit.h"
 #include "skin/WindowSkin.h"
 #include "support/Pointer.h"
+#include "support/ProgramInProcess.h"
 #include "support/RecordingSeam.h"
 #include "support/ScreenProbe.h"
 #include "support/Screenshot.h"
@@ -236,13 +237,7 @@ protected:
     }
     void TearDown() override {
         test::MovePointer({0, 0});
-        Toolkit::EndProgram(0);
-        test::PumpUntil([] { return !Program().windowSkin; }, 5000);
-        SetSessionHooks(nullptr);
-        SetDeployment(deployment_);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        test::EndProgramInProcess(deployment_);
         RemoveFolder(folder_);
         for (const char* name : {"\\peizhi.ini", "\\peizhi1.ini"}) DeleteFileW(Wide(AppDataFolder() + name).c_str());
         for (const auto& [copy, bytes] : parked_) WriteFileBytes(copy, bytes);

@@ -1,6 +1,7 @@
 // The skin's geometry and hover-fade state machine, natively.
 #include <gtest/gtest.h>
 
+#include "base/ServiceProtocol.h"
 #include "base/SkinGeometry.h"
 
 namespace jc {
@@ -150,6 +151,56 @@ TEST(HoverFade, LeavingEndsTheAnimationOnceTheFadeOutIsDone) {
     EXPECT_EQ(d[0].alpha, 0);
     EXPECT_TRUE(stop);
     EXPECT_EQ(f.fadeOut.button, 0);
+}
+
+// Design lengths at the scales a viewer's Windows uses, rounded as MulDiv rounds (halves away
+// from zero); back again to design units.
+TEST(DpiScale, LengthsAtTheCommonScalesRoundLikeMulDiv) {
+    struct Case { int design, dpi, pixels; } cases[] = {
+        {1058, 96, 1058}, {1058, 120, 1323}, {1058, 144, 1587}, {1058, 168, 1852}, {1058, 192, 2116},
+        {1058, 240, 2645}, {25, 144, 38},  {5, 144, 8},   {3, 120, 4},    {1, 144, 2},
+        {-12, 144, -18},  {-13, 144, -20}, {-1, 144, -2}, {0, 192, 0},    {751, 168, 1314},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.design) + " at " + std::to_string(c.dpi));
+        EXPECT_EQ(ScaleToDpi(c.design, c.dpi), c.pixels);
+    }
+    EXPECT_EQ(UnscaleFromDpi(1587, 144), 1058);
+    EXPECT_EQ(UnscaleFromDpi(2116, 192), 1058);
+    EXPECT_EQ(UnscaleFromDpi(38, 144), 25);
+}
+
+// The caption buttons and the title at 150 % and 200 %: offsets, sizes and gaps scale, so the
+// close button stays the row's last 40 design pixels and the pointer meets it there.
+TEST(DpiScale, CaptionButtonsAndTitleScaleWithTheirRow) {
+    struct Case { int dpi; float x1, x3, w1, w3, y, h; IntRect title; } cases[] = {
+        {96, 708, 762, 26, 40, 1, 18, {29, 8, 689, 32}},
+        {144, 709, 790, 39, 60, 2, 27, {42, 11, 684, 48}},
+        {192, 710, 818, 52, 80, 2, 36, {55, 13, 679, 64}},
+    };
+    const int kinds[] = {kKindMinimize, kKindMaximize, kKindClose};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        FloatRect hits[3];
+        for (int i = 1; i <= 3; ++i) hits[i - 1] = CaptionButtonHitRect(706, 0, i, kinds[i - 1], c.dpi);
+        EXPECT_EQ(hits[0].x, c.x1);
+        EXPECT_EQ(hits[0].width, c.w1);
+        EXPECT_EQ(hits[2].x, c.x3);
+        EXPECT_EQ(hits[2].width, c.w3);
+        EXPECT_EQ(hits[0].y, c.y);
+        EXPECT_EQ(hits[0].height, c.h);
+        EXPECT_EQ(TitleTextRect(800, 95, 3, c.dpi), c.title);
+    }
+}
+
+TEST(DpiScale, AnnouncementWindowKeepsToTheCornerAtEveryScale) {
+    struct Case { int dpi, x, y; } cases[] = {{96, 1620, 847}, {120, 1545, 789}, {144, 1470, 730}, {192, 1320, 614}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const ScreenPoint p = NoticeWindowPlace(1920, 1080, c.dpi);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+// The program's windows on a screen of the DPI this run was started at (JC_EXPECT_DPI, given by
+// run-at-dpi.sh with a Wine prefix of that DPI): the main window, its category bars, caption
+// buttons and caption text, the settings window and the announcement window are where their
+// design puts them scaled by DPI / 96, read back through Win32 and from the screen's pixels, and
+// the real pointer meets the buttons and boxes there. Screenshots of the three windows are
+// saved beside the test program, named after the DPI.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CategoryBars.h"
+#include "app/MainWindow.h"
+#include "app/NoticeWindow.h"
+#include "app/Program.h"
+#include "app/SettingsWindow.h"
+#include "base/ServiceProtocol.h"
+#include "service/ServiceSession.h"
+#include "settings/Deployment.h"
+#include "shell/Form.h"
+#include "shell/Toolkit.h"
+#include "skin/ImageButtonBar.h"
+#include "skin/SkinnedWindow.h"
+#include "skin/WindowSkin.h"
+#include "support/Pointer.h"
+#include "support/ProgramInProcess.h"
+#include "support/RecordingSeam.h"
+#include "support/ScreenProbe.h"
+#include "support/Screenshot.h"
+#include "win/Dpi.h"
+
+namespace jc {
+namespace {
+
+int ExpectedDpi() {
+    const char* v = std::getenv("JC_EXPECT_DPI");
+    return v && *v ? std::atoi(v) : kDesignDpi;
+}
+int S(int design) { return ScaleToDpi(design, ExpectedDpi()); }
+
+RECT ClientPlaceOf(HWND child, HWND top) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void SaveShot(HWND window, const std::string& what) {
+    const std::string path = test::SaveScreenshot(window, "dpi" + std::to_string(ExpectedDpi()) + "_" + what + ".png");
+    EXPECT_FALSE(path.empty()) << what;
+    std::printf("screenshot: %s\n", path.c_str());
+}
+
+// A label's whole one-line text, measured with the font the label has, lies inside the label,
+// inside the form's client area, and clear of the frame of the group box the label is in.
+void ExpectWholeText(Form& f, const ControlRow& row) {
+    SCOPED_TRACE(row.name);
+    HWND h = f[row.name].Handle();
+    ASSERT_NE(h, nullptr);
+    wchar_t text[256] = {};
+    const int n = GetWindowTextW(h, text, 256);
+    if (n <= 0 || std::wstring(text).find(L'\n') != std::wstring::npos) return;
+    SIZE extent{};
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(dc, text, n, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    const RECT label = ClientPlaceOf(h, f.Handle());
+    RECT client{};
+    GetClientRect(f.Handle(), &client);
+    const bool paragraph = label.bottom - label.top >= 2 * extent.cy;  // its text wraps
+    if (!paragraph) {
+        EXPECT_GE(label.right - label.left, extent.cx);
+    }
+    EXPECT_GE(label.bottom - label.top, extent.cy);
+    EXPECT_GE(label.left, 0);
+    if (extent.cx <= label.right - label.left) {
+        EXPECT_LE(label.left + extent.cx, client.right);
+    }
+    HWND parent = GetParent(h);
+    if (parent != f.Handle() && f.Find(row.parent) && f[row.parent].Kind() == ControlKind::GroupBox) {
+        const RECT group = ClientPlaceOf(parent, f.Handle());
+        EXPECT_GE(label.left, group.left + S(3)) << "the text starts on the group's frame";
+    }
+}
+
+class ScaledWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        deployment_ = Deployment();
+        SetDeployment(test::WithUnreachablePages(deployment_));
+        RegisterAppForms();
+        StartProgram();
+        main_ = LoadForm(MainWindow::kFormName);
+        ASSERT_NE(main_, nullptr);
+    }
+    void TearDown() override {
+        test::MovePointer({0, 0});
+        test::EndProgramInProcess(deployment_);
+    }
+    // The verdict's set-up on a worker, as the session runs it: the window shows, skinned, with
+    // both bars filled.
+    void ShowMainWindow() {
+        Program().broadcastOpenFlag = "是";
+        test::BuildCategoryBarsOnAWorker(*main_);
+        ASSERT_TRUE(main_->Visible());
+        ASSERT_TRUE(Program().windowSkin->GetCaptionButtonsRect(main_->Handle()).right > 0);
+    }
+
+    test::RecordingSeam seam_;
+    DeploymentSettings deployment_;
+    Form* main_ = nullptr;
+};
+
+TEST_F(ScaledWindows, TheScreenAndANewWindowReportTheRunsDpi) {
+    EXPECT_EQ(SystemDpi(), ExpectedDpi());
+    EXPECT_EQ(main_->Dpi(), ExpectedDpi());
+    EXPECT_EQ(DpiOfWindow(main_->Handle()), ExpectedDpi());
+}
+
+// Size and place of the main window and of the controls that hold the bars and the logo.
+TEST_F(ScaledWindows, MainWindowAndItsBarsScaleWithTheDpi) {
+    ShowMainWindow();
+    const RECT w = test::WindowRectOf(main_->Handle());
+    EXPECT_EQ(w.right - w.left, S(1058));
+    EXPECT_EQ(w.bottom - w.top, S(751));
+    EXPECT_EQ(w.left, S(50));
+    EXPECT_EQ(w.top, S(50));
+
+    const struct Case {
+        const char* control;
+        int left, top, width, height;
+    } cases[] = {
+        {MainWindow::kBar1Host, 56, 29, 360, 68},
+        {MainWindow::kBar2Host, 608, 29, 360, 68},
+        {MainWindow::kLogo, 480, 24, 72, 64},
+        {MainWindow::kTabs, 0, 97, 1064, 664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const RECT r = ClientPlaceOf((*main_)[c.control].Handle(), main_->Handle());
+        EXPECT_EQ(r.left, S(c.left));
+        EXPECT_EQ(r.top, S(c.top));
+        EXPECT_EQ(r.right - r.left, S(c.width));
+        EXPECT_EQ(r.bottom - r.top, S(c.height));
+        // Read back through the toolkit, places stay in design units.
+        EXPECT_EQ((*main_)[c.control].Left(), c.left);
+        EXPECT_EQ((*main_)[c.control].Width(), c.width);
+    }
+
+    // The bars' buttons: 68 wide, 5 apart, in the host's pixels.
+    for (ImageButtonBar* bar : {Program().categoryBar1.get(), Program().categoryBar2.get()}) {
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->ButtonCount(), 5);
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE("button " + std::to_string(i));
+            const RECT b = bar->GetButtonRect(i);
+            EXPECT_EQ(b.left, (i - 1) * (S(68) + S(5)));
+            EXPECT_EQ(b.right - b.left, S(68));
+            EXPECT_EQ(b.bottom - b.top, S(68));
+        }
+    }
+
+    // The caption buttons' row: as high as 22 design pixels.
+    const RECT row = Program().windowSkin->GetCaptionButtonsRect(main_->Handle());
+    EXPECT_EQ(row.bottom - row.top, S(22));
+    test::PumpUntil([] { return false; }, 300);  // the bars' pictures, for the screenshot only
+    SaveShot(main_->Handle(), "main");
+}
+
+// Moved to a screen of another DPI, as the system tells a window with WM_DPICHANGED and a
+// suggested rectangle: the window takes the rectangle, its controls, bars and caption buttons
+// their places at the new scale; and back again.
+TEST_F(ScaledWindows, AChangeOfDpiLaysTheMainWindowOutAgain) {
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    const int other = ExpectedDpi() == 144 ? 192 : 144;
+    for (int dpi : {other, ExpectedDpi()}) {
+        SCOPED_TRACE("to " + std::to_string(dpi) + " DPI");
+        const auto at = [dpi](int design) { return ScaleToDpi(design, dpi); };
+        const RECT before = test::WindowRectOf(h);
+        RECT suggested{before.left, before.top, before.left + at(1058), before.top + at(751)};
+        SendMessageW(h, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        const RECT w = test::WindowRectOf(h);
+        EXPECT_EQ(w.right - w.left, at(1058));
+        EXPECT_EQ(w.bottom - w.top, at(751));
+        EXPECT_EQ(main_->Dpi(), dpi);
+        const RECT host = ClientPlaceOf((*main_)[MainWindow::kBar2Host].Handle(), h);
+        EXPECT_EQ(host.left, at(608));
+        EXPECT_EQ(host.top, at(29));
+        EXPECT_EQ(host.right - host.left, at(360));
+        ImageButtonBar& bar = *Program().categoryBar2;
+        const RECT b = bar.GetButtonRect(5);
+        EXPECT_EQ(b.left, 4 * (at(68) + at(5)));
+        EXPECT_EQ(b.right - b.left, at(68));
+        const RECT row = Program().windowSkin->GetCaptionButtonsRect(h);
+        EXPECT_EQ(row.bottom - row.top, at(22));
+        RECT client{};
+        GetClientRect(h, &client);
+        EXPECT_EQ(row.right, client.right + 1);
+        // The skin renders anew at the new size, and the window shows that frame: a point in the
+        // status strip near the bottom-right corner, outside the window at its former size.
+        const POINT corner{client.right - at(20), client.bottom - at(8)};
+        const auto shown = [&] {
+            const SkinnedWindow* r = RecordOf(h);
+            if (!r || r->backBuffer.Width() != client.right || r->backBuffer.Height() != client.bottom) return false;
+            HDC dc = GetDC(h);
+            const COLORREF onScreen = GetPixel(dc, corner.x, corner.y);
+            ReleaseDC(h, dc);
+            return onScreen == GetPixel(r->backBuffer.Dc(), corner.x, corner.y);
+        };
+        EXPECT_TRUE(test::PumpUntil(shown, 5000)) << "the skin was not rendered at the new size";
+        SaveShot(h, "main_moved_to_" + std::to_string(dpi));
+    }
+}
+
+// The rows of the title text: those that change when the caption's text goes away.
+TEST_F(ScaledWindows, CaptionTextHeightScalesWithTheDpi) {
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    RECT client{};
+    GetClientRect(h, &client);
+    const RECT area{S(26), 0, client.right / 2, S(40)};
+    const auto grab = [&] {
+        std::vector<COLORREF> px;
+        HDC dc = GetDC(h);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) px.push_back(GetPixel(dc, x, y));
+        ReleaseDC(h, dc);
+        return px;
+    };
+    const std::vector<COLORREF> withText = grab();
+    SetWindowTextW(h, L"");
+    std::vector<COLORREF> without;
+    ASSERT_TRUE(test::PumpUntil([&] { return (without = grab()) != withText; }, 5000))
+        << "the title did not change on the screen";
+    const int width = area.right - area.left;
+    int first = -1, last = -1;
+    for (int y = 0; y < area.bottom - area.top; ++y)
+        for (int x = 0; x < width; ++x)
+            if (withText[y * width + x] != without[y * width + x]) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    const int height = last - first + 1;
+    std::printf("caption text: %d pixels high at %d DPI\n", height, ExpectedDpi());
+    // The bold 12-pixel face with its one-pixel halo is 11 to 15 pixels high at 96 DPI.
+    EXPECT_GE(height, S(11));
+    EXPECT_LE(height, S(15));
+}
+
+// The real pointer at scaled places: a bar button, the caption's close button.
+TEST_F(ScaledWindows, ThePointerMeetsBarAndCaptionButtonsAtTheirScaledPlaces) {
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    // Bar 2's fourth button, "隐藏窗口", hides the main window behind the mini window. Pressed
+    // near its right edge: buttons or gaps left at their 96-DPI sizes put it elsewhere.
+    RECT host = test::WindowRectOf((*main_)[MainWindow::kBar2Host].Handle());
+    const POINT hide{host.left + 3 * (S(68) + S(5)) + S(66), host.top + S(34)};
+    ASSERT_TRUE(test::ClickAt(hide));
+    EXPECT_TRUE(test::PumpUntil([&] { return !IsWindowVisible(h); }, 5000)) << "the bar button was not met";
+    main_->SetVisible(true);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(h) != 0; }, 5000));
+    test::MovePointer({0, 0});
+
+    // 30 design pixels left of the client's right edge and 17 down lie on the close button (38
+    // by 18) at every scale; on the minimise button beside it, or below the row, were the row
+    // or its hit rectangles left at 96-DPI sizes.
+    RECT client{};
+    GetClientRect(h, &client);
+    POINT close{client.right - S(30), S(17)};
+    ClientToScreen(h, &close);
+    seam_.Answer(IDNO);
+    ASSERT_TRUE(test::ClickAt(close));
+    ASSERT_TRUE(test::PumpUntil([&] { return !seam_.Boxes().empty(); }, 5000)) << "the close button was not met";
+    EXPECT_EQ(seam_.Boxes()[0].text, "是否关闭本程序");
+    EXPECT_TRUE(IsWindowVisible(h));
+}
+
+class SettingsAtScale : public ScaledWindows {};
+
+TEST_F(SettingsAtScale, ControlsAreAtScaledPlacesAndTheirBoxesTakeThePointer) {
+    Form* f = LoadForm(SettingsWindow::kFormName);
+    ASSERT_NE(f, nullptr);
+    f->SetVisible(true);
+    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
+    const RECT w = test::WindowRectOf(f->Handle());
+    EXPECT_EQ(w.right - w.left, S(SettingsWindow::kWidth));
+    EXPECT_EQ(w.bottom - w.top, S(SettingsWindow::kHeight));
+
+    // Design places from the window's own table (inside a group: relative to the group).
+    const FormLayout layout = SettingsWindow::Layout();
+    const auto row = [&](const char* name) {
+        for (const ControlRow& r : layout.controls)
+            if (r.name == name) return r;
+        ADD_FAILURE() << name;
+        return ControlRow{};
+    };
+    const char* boxes[] = {SettingsWindow::kOnTopBox, SettingsWindow::kTimedShutdownBox};
+    for (const char* name : boxes) {
+        SCOPED_TRACE(name);
+        const ControlRow r = row(name);
+        const ControlRow group = row(r.parent.c_str());
+        const POINT design{group.left + r.left, group.top + r.top};
+        const RECT place = ClientPlaceOf((*f)[name].Handle(), f->Handle());
+        EXPECT_EQ(place.left, S(group.left) + S(r.left));
+        EXPECT_EQ(place.top, S(group.top) + S(r.top));
+        EXPECT_EQ(place.right - place.left, S(r.width));
+        EXPECT_EQ(place.bottom - place.top, S(r.height));
+        // On the box's caption: outside the box were it left at its design place and size.
+        POINT p{S(design.x + 40), S(design.y + r.height / 2)};
+        ClientToScreen(f->Handle(), &p);
+        const bool before = (*f)[name].Checked();
+        ASSERT_TRUE(test::ClickAt(p));
+        EXPECT_TRUE(test::PumpUntil([&] { return (*f)[name].Checked() != before; }, 5000));
+        test::MovePointer({0, 0});
+        // Past the double-click time, so that the next press is a click of its own.
+        const DWORD at = GetTickCount(), wait = GetDoubleClickTime() + 100;
+        test::PumpUntil([&] { return GetTickCount() - at > wait; }, static_cast<int>(wait) + 1000);
+    }
+    for (const ControlRow& r : layout.controls)
+        if (r.kind == ControlKind::TransparentLabel || r.kind == ControlKind::Label) ExpectWholeText(*f, r);
+    SaveShot(f->Handle(), "settings");
+    DestroyForm(SettingsWindow::kFormName);
+}
+
+TEST_F(ScaledWindows, AnnouncementWindowSitsAtTheCornerAtItsScaledSize) {
+    Announcement notice;
+    notice.title = "霁川公告";
+    notice.content = "今晚八点：新节目开播，敬请收看。";
+    notice.link = "http://127.0.0.1:1/notice";
+    Form* n = ShowNoticeWindow(notice);
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(n->Handle()) != 0; }, 5000));
+    const RECT w = test::WindowRectOf(n->Handle());
+    EXPECT_EQ(w.right - w.left, S(300));
+    EXPECT_EQ(w.bottom - w.top, S(203));
+    EXPECT_EQ(w.left, GetSystemMetrics(SM_CXSCREEN) - S(300));
+    EXPECT_EQ(w.top, GetSystemMetrics(SM_CYSCREEN) - S(233));
+    for (const ControlRow& r : NoticeWindow::Layout().controls)
+        if (r.kind == ControlKind::TransparentLabel || r.kind == ControlKind::Label) ExpectWholeText(*n, r);
+    test::PumpUntil([] { return false; }, 300);  // its labels paint over the picture
+    SaveShot(n->Handle(), "notice");
+    DestroyForm(NoticeWindow::kFormName);
+}
+
+}  // namespace
+}  // namespace jc

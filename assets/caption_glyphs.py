@@ -52,9 +52,9 @@ GLYPHS = {"minimise": _minimise, "maximise": _maximise, "restore": _restore, "cl
           "help": _help, "menu": _menu}
 
 
-def make(kind):
+def make(kind, scale=1):
     w = 38 if kind == "close" else 26
-    c = Canvas(w, 18)
+    c = Canvas(w, 18, scale=scale)
     draw = GLYPHS[kind]
     # The soft shadow: the glyph laid down and right a little, several times at low alpha.
     for dx, dy, a in ((1, 1, 70), (1.5, 1.5, 35), (0.5, 1, 35)):

@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kArrowDown"
 
 
-def make():
-    return control_glyphs.arrow("down")
+def make(scale=1):
+    return control_glyphs.arrow("down", scale)

@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kArrowLeft"
 
 
-def make():
-    return control_glyphs.arrow("left")
+def make(scale=1):
+    return control_glyphs.arrow("left", scale)

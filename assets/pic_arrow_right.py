@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kArrowRight"
 
 
-def make():
-    return control_glyphs.arrow("right")
+def make(scale=1):
+    return control_glyphs.arrow("right", scale)

@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kArrowUp"
 
 
-def make():
-    return control_glyphs.arrow("up")
+def make(scale=1):
+    return control_glyphs.arrow("up", scale)

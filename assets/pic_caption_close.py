@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionClose"
 
 
-def make():
-    return caption_glyphs.make("close")
+def make(scale=1):
+    return caption_glyphs.make("close", scale)

@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionHelp"
 
 
-def make():
-    return caption_glyphs.make("help")
+def make(scale=1):
+    return caption_glyphs.make("help", scale)

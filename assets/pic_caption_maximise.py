@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionMaximize"
 
 
-def make():
-    return caption_glyphs.make("maximise")
+def make(scale=1):
+    return caption_glyphs.make("maximise", scale)

@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionMenu"
 
 
-def make():
-    return caption_glyphs.make("menu")
+def make(scale=1):
+    return caption_glyphs.make("menu", scale)

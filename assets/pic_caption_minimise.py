@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionMinimize"
 
 
-def make():
-    return caption_glyphs.make("minimise")
+def make(scale=1):
+    return caption_glyphs.make("minimise", scale)

@@ -4,5 +4,5 @@ import caption_glyphs
 NAME = "kCaptionRestore"
 
 
-def make():
-    return caption_glyphs.make("restore")
+def make(scale=1):
+    return caption_glyphs.make("restore", scale)

@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kCheckBoxFrame"
 
 
-def make():
-    return control_glyphs.check_frame()
+def make(scale=1):
+    return control_glyphs.check_frame(scale)

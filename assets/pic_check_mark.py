@@ -4,5 +4,5 @@ import control_glyphs
 NAME = "kCheckMark"
 
 
-def make():
-    return control_glyphs.check_mark()
+def make(scale=1):
+    return control_glyphs.check_mark(scale)

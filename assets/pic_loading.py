@@ -6,8 +6,8 @@ from raster import Canvas, png
 NAME = "kLoading"
 
 
-def make():
-    c = Canvas(64, 64)
+def make(scale=1):
+    c = Canvas(64, 64, scale=scale)
     for i in range(12):
         a = i * math.pi / 6 - math.pi / 2
         alpha = int(40 + 215 * i / 11)

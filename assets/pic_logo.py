@@ -6,5 +6,5 @@ from raster import png
 NAME = "kLogo"
 
 
-def make():
-    return png(icon.draw(64))
+def make(scale=1):
+    return png(icon.draw(64 * scale))

@@ -7,9 +7,20 @@ import zlib
 
 
 class Canvas:
-    def __init__(self, w, h, fill=(0, 0, 0, 0)):
-        self.w, self.h = w, h
-        self.px = [list(fill) for _ in range(w * h)]
+    """A picture of w x h design pixels drawn at scale (1 or 2) pixels per design pixel: every
+    coordinate, width and radius given to the drawing methods is in design pixels."""
+
+    def __init__(self, w, h, fill=(0, 0, 0, 0), scale=1):
+        self.scale = scale
+        self.w, self.h = w * scale, h * scale
+        self.px = [list(fill) for _ in range(self.w * self.h)]
+
+    def put(self, x, y, rgba):
+        """Sets the design pixel (x, y): a square of scale x scale pixels."""
+        k = self.scale
+        for py in range(y * k, (y + 1) * k):
+            for px in range(x * k, (x + 1) * k):
+                self.px[py * self.w + px] = list(rgba)
 
     def blend(self, x, y, rgba, cover=1.0):
         if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
@@ -27,8 +38,10 @@ class Canvas:
         d[3] = int(round(oa * 255))
 
     def shape(self, inside, rgba, box=None, ss=4):
-        """Fills the pixels for which inside(x, y) holds, x and y in pixel units, anti-aliased."""
-        x0, y0, x1, y1 = box if box else (0, 0, self.w, self.h)
+        """Fills the pixels for which inside(x, y) holds, x and y in design pixels, anti-aliased.
+        box, in design pixels, bounds the shape."""
+        k = self.scale
+        x0, y0, x1, y1 = (v * k for v in box) if box else (0, 0, self.w, self.h)
         x0, y0 = max(0, int(x0)), max(0, int(y0))
         x1, y1 = min(self.w, int(x1) + 1), min(self.h, int(y1) + 1)
         step = 1.0 / ss
@@ -37,7 +50,7 @@ class Canvas:
                 n = 0
                 for sy in range(ss):
                     for sx in range(ss):
-                        if inside(x + (sx + 0.5) * step, y + (sy + 0.5) * step):
+                        if inside((x + (sx + 0.5) * step) / k, (y + (sy + 0.5) * step) / k):
                             n += 1
                 if n:
                     self.blend(x, y, rgba, n / (ss * ss))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/Embedded.h"
 #include "base/SkinGeometry.h"
 #include "skin/ControlRecords.h"
 #include "skin/MemorySurface.h"
@@ -29,7 +30,14 @@ struct CaptionButton {
     FloatRect hit;
     // The images decoded once and kept until they change.
     std::shared_ptr<GdipBitmap> decoded, decodedSecond;
+    // The built-in pictures the images come from, picked again for a new DPI; null for images
+    // given by the skin or the caller.
+    const embedded::Blob* builtIn = nullptr;
+    const embedded::Blob* builtInSecond = nullptr;
 };
+
+// Sets the button's images from its built-in pictures, the ones for the DPI.
+void PickBuiltInImages(CaptionButton& b, int dpi);
 
 struct StatusItem {
     int width = -1;  // -1: up to the right end of the strip

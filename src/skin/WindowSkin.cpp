@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "assets/Embedded.h"
+#include "base/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/ControlSkins.h"
@@ -18,16 +19,34 @@
 
 namespace jc {
 
+void PickBuiltInImages(CaptionButton& b, int dpi) {
+    const auto bytes = [dpi](const embedded::Blob& picture) {
+        const embedded::Blob& p = PictureForDpi(picture, dpi);
+        return Bytes(p.data, p.data + p.size);
+    };
+    if (b.builtIn) {
+        b.image = bytes(*b.builtIn);
+        b.decoded.reset();
+    }
+    if (b.builtInSecond) {
+        b.secondImage = bytes(*b.builtInSecond);
+        b.decodedSecond.reset();
+    }
+}
+
 namespace {
 Bytes BlobBytes(const embedded::Blob& b) { return Bytes(b.data, b.data + b.size); }
 
-CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image, int dpi) {
+CaptionButton MakeButton(int kind, const char* tooltip, const embedded::Blob& image, int dpi,
+                         const embedded::Blob* second = nullptr) {
     CaptionButton b;
     b.kind = kind;
     b.tooltip = tooltip;
     b.drawWidth = ScaleToDpi(kind == kKindClose ? kCloseButtonWidth : kCaptionButtonWidth, dpi);
     b.drawHeight = ScaleToDpi(kCaptionButtonHeight, dpi);
-    b.image = BlobBytes(image);
+    b.builtIn = &image;
+    b.builtInSecond = second;
+    PickBuiltInImages(b, dpi);
     return b;
 }
 
@@ -267,8 +286,8 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     if (r.menuButton) r.captionButtons.push_back(MakeButton(kKindMenu, "主菜单", embedded::kCaptionMenu, r.dpi));
     if (r.hasMinimizeBox) r.captionButtons.push_back(MakeButton(kKindMinimize, "最小化", embedded::kCaptionMinimize, r.dpi));
     if (r.hasMaximizeBox) {
-        r.captionButtons.push_back(MakeButton(kKindMaximize, "最大化", embedded::kCaptionMaximize, r.dpi));
-        r.captionButtons.back().secondImage = BlobBytes(embedded::kCaptionRestore);
+        r.captionButtons.push_back(
+            MakeButton(kKindMaximize, "最大化", embedded::kCaptionMaximize, r.dpi, &embedded::kCaptionRestore));
     }
     r.captionButtons.push_back(MakeButton(kKindClose, "关闭", embedded::kCaptionClose, r.dpi));
     UpdateCaptionButtonsWidth(r);
@@ -450,10 +469,12 @@ bool WindowSkin::SetCaptionButtonImages(HWND window, std::optional<Bytes> minimi
         if (first) {
             b[i - 1].image = *first;
             b[i - 1].decoded.reset();
+            b[i - 1].builtIn = nullptr;
         }
         if (second && *second) {
             b[i - 1].secondImage = **second;
             b[i - 1].decodedSecond.reset();
+            b[i - 1].builtInSecond = nullptr;
         }
     };
     const bool minBox = style & WS_MINIMIZEBOX, maxBox = style & WS_MAXIMIZEBOX;

@@ -244,6 +244,7 @@ void WindowSkin::OnDpiChanged(int n, int dpi) {
     for (CaptionButton& b : r->captionButtons) {
         b.drawWidth = rescale(b.drawWidth);
         b.drawHeight = rescale(b.drawHeight);
+        PickBuiltInImages(b, dpi);
     }
     UpdateCaptionButtonsWidth(*r);
     r->buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, dpi);

@@ -358,6 +358,21 @@ void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrac
 
 void WindowSkin::SetFrameAllocator(FrameAllocator allocate) { g_allocateFrame = allocate ? allocate : SystemFrame; }
 
+namespace {
+// A caption button's picture on its face. Above 96 DPI through the high-quality filter, which
+// takes a 2x built-in picture down to the face's size; at 96 DPI drawn as it always was.
+void DrawButtonPicture(GdipGraphics& g, GdipBitmap& picture, float x, float y, float w, float h, int dpi) {
+    if (dpi <= kDesignDpi) {
+        g.DrawImageRect(picture, x, y, w, h);
+        return;
+    }
+    const int mode = g.GetInterpolationMode();
+    g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
+    g.DrawImageRect(picture, x, y, w, h);
+    g.SetInterpolationMode(mode);
+}
+}  // namespace
+
 void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pressed, int alpha) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->backBuffer || i < 1 || i > static_cast<int>(r->captionButtons.size())) return;
@@ -386,7 +401,7 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
             FillVertical(g, &path, fx, fy, fw, fh, fy, fy + fh, ToArgb(0, 80), ToArgb(0xFFFFFF, 5));
         // The pressed face shows the image of the button the object's hot button names.
         const int hot = hotButton_ >= 1 && hotButton_ <= static_cast<int>(r->captionButtons.size()) ? hotButton_ : i;
-        if (GdipBitmap* img = imageOf(r->captionButtons[hot - 1])) g.DrawImageRect(*img, fx, fy, fw - 1, fh);
+        if (GdipBitmap* img = imageOf(r->captionButtons[hot - 1])) DrawButtonPicture(g, *img, fx, fy, fw - 1, fh, r->dpi);
         g.Flush();
         GdiFlush();
         ShowArea(*r, x, y, w, h);
@@ -402,7 +417,7 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
     }
     PaintButtonGlow(*g, n, i, alpha);
     FillVertical(*g, nullptr, fx - 1, fy, fw + 1, fh - 1, fy, fy + fh, ToArgb(0xFFFFFF, 50), ToArgb(0, 0));
-    if (GdipBitmap* img = imageOf(b)) g->DrawImageRect(*img, fx, fy, fw, fh);
+    if (GdipBitmap* img = imageOf(b)) DrawButtonPicture(*g, *img, fx, fy, fw, fh, r->dpi);
     PaintButtonSeparators(n, i, *g);
     if (!given) {
         own.reset();

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,7 +19,9 @@
 #include "app/NoticeWindow.h"
 #include "app/Program.h"
 #include "app/SettingsWindow.h"
+#include "assets/Embedded.h"
 #include "base/ServiceProtocol.h"
+#include "gdip/GdipBitmap.h"
 #include "service/ServiceSession.h"
 #include "settings/Deployment.h"
 #include "shell/Form.h"
@@ -282,6 +285,58 @@ TEST_F(ScaledWindows, ThePointerMeetsBarAndCaptionButtonsAtTheirScaledPlaces) {
     ASSERT_TRUE(test::PumpUntil([&] { return !seam_.Boxes().empty(); }, 5000)) << "the close button was not met";
     EXPECT_EQ(seam_.Boxes()[0].text, "是否关闭本程序");
     EXPECT_TRUE(IsWindowVisible(h));
+}
+
+// The close button's picture where the screen shows it pixel for pixel: at 96 DPI the 1x picture,
+// at 192 DPI the one drawn at twice the pixels. Every pixel the picture has opaque must show its
+// own colour on the screen; a 1x picture enlarged to the face blurs its edges and fails here.
+TEST_F(ScaledWindows, CloseButtonShowsThePictureDrawnForTheScale) {
+    const int dpi = ExpectedDpi();
+    if (dpi != 96 && dpi != 192) {
+        std::printf("no picture drawn pixel for pixel at %d DPI\n", dpi);
+        return;
+    }
+    const embedded::Blob& expected = dpi == 96 ? embedded::kCaptionClose : embedded::kCaptionClose2x;
+    GdipBitmap picture;
+    ASSERT_TRUE(picture.LoadFromBytes(expected.data, expected.size));
+    const int pw = static_cast<int>(picture.GetImageWidth()), ph = static_cast<int>(picture.GetImageHeight());
+    ASSERT_EQ(pw, S(kCloseButtonWidth));
+    ASSERT_EQ(ph, S(kCaptionButtonHeight));
+
+    ShowMainWindow();
+    test::MovePointer({0, 0});
+    HWND h = main_->Handle();
+    const SkinnedWindow* r = RecordOf(h);
+    ASSERT_NE(r, nullptr);
+    ASSERT_FALSE(r->captionButtons.empty());
+    const CaptionButton& close = r->captionButtons.back();
+    ASSERT_EQ(close.kind, kKindClose);
+    ASSERT_EQ(close.drawWidth, pw);
+    ASSERT_EQ(close.drawHeight, ph);
+    const int left = static_cast<int>(close.hit.x) - 1, top = r->buttonsTop + 1;
+
+    int opaque = 0, wrong = 0;
+    const auto compare = [&] {
+        opaque = wrong = 0;
+        HDC dc = GetDC(h);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const uint32_t argb = picture.GetPixel(x, y);
+                if ((argb >> 24) != 255) continue;
+                ++opaque;
+                const COLORREF c = GetPixel(dc, left + x, top + y);
+                const int dr = std::abs(static_cast<int>(GetRValue(c)) - static_cast<int>((argb >> 16) & 0xFF));
+                const int dg = std::abs(static_cast<int>(GetGValue(c)) - static_cast<int>((argb >> 8) & 0xFF));
+                const int db = std::abs(static_cast<int>(GetBValue(c)) - static_cast<int>(argb & 0xFF));
+                if (dr > 3 || dg > 3 || db > 3) ++wrong;
+            }
+        ReleaseDC(h, dc);
+        return wrong == 0;
+    };
+    const bool shown = test::PumpUntil(compare, 5000);
+    std::printf("close button at %d DPI: %d of %d opaque picture pixels differ on the screen\n", dpi, wrong, opaque);
+    EXPECT_GE(opaque, S(1) * S(1) * 20) << "the picture has too few opaque pixels to tell";
+    EXPECT_TRUE(shown) << "the close button does not show the picture drawn for " << dpi << " DPI";
 }
 
 class SettingsAtScale : public ScaledWindows {};

@@ -97,8 +97,8 @@ void BuildCategoryBars(Form& w) {
         // What holds the layout together shows the skin, not white boxes or placeholder text:
         // the label behind the logo, the logo itself, and the loading cover over the panes.
         ShowSkinThrough(w[M::kLogoLabel].Handle());
-        ShowSkinThrough(w[M::kLogo].Handle(), Picture(embedded::kLogo));
-        ShowSkinThrough(w[M::kLoadingCover].Handle(), Picture(embedded::kLoading));
+        ShowSkinThrough(w[M::kLogo].Handle(), embedded::kLogo);
+        ShowSkinThrough(w[M::kLoadingCover].Handle(), embedded::kLoading);
     });
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipGraphics.h"
 #include "skin/DecodedPicture.h"
@@ -25,7 +26,17 @@ constexpr wchar_t kProperty[] = L"JcSkinThrough";  // the child's record, while 
 struct Through {
     std::vector<uint8_t> bytes;
     std::shared_ptr<GdipBitmap> decoded;
+    // A built-in picture, shown in its form for the window's DPI; bytes then hold that form.
+    const embedded::Blob* builtIn = nullptr;
+    const embedded::Blob* shown = nullptr;
 };
+
+void Replace(Through& t, const std::vector<uint8_t>& picture, const embedded::Blob* builtIn) {
+    t.bytes = picture;
+    t.decoded.reset();
+    t.builtIn = builtIn;
+    t.shown = nullptr;
+}
 
 void Paint(HWND w, Through& t, HDC target) {
     RECT rc{};
@@ -38,15 +49,25 @@ void Paint(HWND w, Through& t, HDC target) {
         if (!surface) return;
         FillRect(surface.Dc(), &rc, GetSysColorBrush(COLOR_BTNFACE));
     }
+    const SkinnedWindow* skinned = RecordOf(GetAncestor(w, GA_ROOT));
+    const int dpi = skinned ? skinned->dpi : DpiOfWindow(w);
+    int perDesignPixel = 1;
+    if (t.builtIn) {
+        const embedded::Blob& form = PictureForDpi(*t.builtIn, dpi);
+        if (&form != t.shown) {
+            t.bytes.assign(form.data, form.data + form.size);
+            t.decoded.reset();
+            t.shown = &form;
+        }
+        perDesignPixel = PixelsPerDesignPixel(*t.builtIn, dpi);
+    }
     if (GdipBitmap* picture = DecodeOnce(t.decoded, t.bytes)) {
         const float pw = static_cast<float>(picture->GetImageWidth());
         const float ph = static_cast<float>(picture->GetImageHeight());
         if (pw > 0 && ph > 0) {
-            // The picture's own size is its size at 96 DPI: enlarged to the window's scale at
-            // most, and shrunk to fit.
-            const SkinnedWindow* skinned = RecordOf(GetAncestor(w, GA_ROOT));
-            const int dpi = skinned ? skinned->dpi : DpiOfWindow(w);
-            const float scale = std::min({ScaleToDpiF(1.0f, dpi), rc.right / pw, rc.bottom / ph});
+            // The picture's own size over its pixels per design pixel is its size at 96 DPI:
+            // enlarged to the window's scale at most, and shrunk to fit.
+            const float scale = std::min({ScaleToDpiF(1.0f, dpi) / perDesignPixel, rc.right / pw, rc.bottom / ph});
             const float dw = pw * scale, dh = ph * scale;
             GdipGraphics g;
             if (g.CreateFromHDC(surface.Dc())) {
@@ -93,19 +114,24 @@ LRESULT CALLBACK ThroughProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
 
 }  // namespace
 
-bool ShowSkinThrough(HWND child, const std::vector<uint8_t>& picture) {
+namespace {
+bool Show(HWND child, const std::vector<uint8_t>& picture, const embedded::Blob* builtIn) {
     if (!child || GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId()) return false;
     if (auto* existing = static_cast<Through*>(GetPropW(child, kProperty))) {
-        existing->bytes = picture;
-        existing->decoded.reset();
+        Replace(*existing, picture, builtIn);
     } else {
         auto t = std::make_unique<Through>();
-        t->bytes = picture;
+        Replace(*t, picture, builtIn);
         if (!SetWindowSubclass(child, ThroughProc, kSubclassId, reinterpret_cast<DWORD_PTR>(t.get()))) return false;
         SetPropW(child, kProperty, t.release());
     }
     InvalidateRect(child, nullptr, FALSE);
     return true;
 }
+}  // namespace
+
+bool ShowSkinThrough(HWND child, const std::vector<uint8_t>& picture) { return Show(child, picture, nullptr); }
+
+bool ShowSkinThrough(HWND child, const embedded::Blob& builtIn) { return Show(child, {}, &builtIn); }
 
 }  // namespace jc

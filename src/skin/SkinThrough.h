@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/Embedded.h"
+
 namespace jc {
 
 // From now on the child paints the skin pixels under it and, when picture holds an image, the
@@ -13,5 +15,7 @@ namespace jc {
 // its mouse messages go on as before. Calling it again replaces the picture. False when the
 // window is not a window of this thread.
 bool ShowSkinThrough(HWND child, const std::vector<uint8_t>& picture = {});
+// The same with a built-in picture, shown in its form for the window's DPI (its 2x one above 96).
+bool ShowSkinThrough(HWND child, const embedded::Blob& builtIn);
 
 }  // namespace jc

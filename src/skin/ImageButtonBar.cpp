@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "assets/Embedded.h"
+#include "base/BuiltInPicture.h"
 #include "gdip/Gdip.h"
 #include "skin/ControlSkins.h"
 #include "skin/DecodedPicture.h"
@@ -621,11 +622,18 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
 void ImageButtonBar::DrawContent(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h) {
     DrawIconAndCaption(g, b, x, y, w, h, b.dropDownWidth);
     if (b.dropDownWidth > 0) {
-        static const std::vector<uint8_t> arrowBytes(embedded::kSplitArrow.data,
-                                                     embedded::kSplitArrow.data + embedded::kSplitArrow.size);
-        if (GdipImage* arrow = DecodeOnce(arrow_, arrowBytes))
-            g.DrawImageRect(*arrow, static_cast<float>(x + b.dropDownX) + 2,
-                            static_cast<float>(y) + static_cast<float>(h - 5) / 2, 7, 5);
+        // The arrow, 7 x 5 design pixels, in its picture for the DPI.
+        const embedded::Blob& form = PictureForDpi(embedded::kSplitArrow, dpi_);
+        if (&form != arrowForm_) {
+            arrowBytes_.assign(form.data, form.data + form.size);
+            arrow_.reset();
+            arrowForm_ = &form;
+        }
+        const int aw = ScaleToDpi(7, dpi_), ah = ScaleToDpi(5, dpi_);
+        if (GdipImage* arrow = DecodeOnce(arrow_, arrowBytes_))
+            g.DrawImageRect(*arrow, static_cast<float>(x + b.dropDownX + ScaleToDpi(2, dpi_)),
+                            static_cast<float>(y) + static_cast<float>(h - ah) / 2, static_cast<float>(aw),
+                            static_cast<float>(ah));
     }
 }
 

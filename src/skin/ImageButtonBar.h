@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/Embedded.h"
 #include "base/SkinGeometry.h"
 #include "skin/MemorySurface.h"
 #include "skin/ToolTipBox.h"
@@ -310,6 +311,8 @@ class ImageButtonBar {
     Router* router_ = nullptr;
     // The split button's arrow, decoded at its first use.
     std::shared_ptr<GdipImage> arrow_;
+    std::vector<uint8_t> arrowBytes_;            // the split arrow's picture for the DPI
+    const embedded::Blob* arrowForm_ = nullptr;  // which one it is
     // Changes whenever the captions' look changes: every content layer is made again.
     unsigned lookStamp_ = 1;
     std::vector<std::pair<ChromeKey, MemorySurface>> chrome_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/Embedded.h"
+#include "base/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipFont.h"
@@ -21,6 +22,7 @@
 #include "skin/SkinRoutines.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 #include "win/GdiScopes.h"
 
@@ -434,8 +436,10 @@ void PaintUpDown(int n, int l, std::optional<int> hot, std::optional<int> presse
             horizontal ? GdipRectF{0, 0, halfW - 1, H - 1} : GdipRectF{0, 0, W - 1, halfH - 1},
             horizontal ? GdipRectF{halfW, 0, W - halfW - 1, H - 1} : GdipRectF{0, halfH, W - 1, H - halfH - 1},
         };
-        const embedded::Blob arrows[2] = {horizontal ? embedded::kArrowLeft : embedded::kArrowUp,
-                                          horizontal ? embedded::kArrowRight : embedded::kArrowDown};
+        const embedded::Blob* arrows[2] = {horizontal ? &embedded::kArrowLeft : &embedded::kArrowUp,
+                                           horizontal ? &embedded::kArrowRight : &embedded::kArrowDown};
+        const int dpi = DpiOfWindow(w);
+        if (dpi > kDesignDpi) g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
         for (int i = 0; i < 2; ++i) {
             const GdipRectF& b = buttons[i];
             GdipGraphicsPath path;
@@ -455,9 +459,12 @@ void PaintUpDown(int n, int l, std::optional<int> hot, std::optional<int> presse
             FillGradient(g, path, {b.x, b.y}, {b.x, b.y + b.height}, from, to);
             StrokePath(g, path, outline);
             GdipBitmap arrow;
-            if (arrow.LoadFromBytes(arrows[i].data, arrows[i].size)) {
-                const float aw = static_cast<float>(arrow.GetImageWidth());
-                const float ah = static_cast<float>(arrow.GetImageHeight());
+            const embedded::Blob& form = PictureForDpi(*arrows[i], dpi);
+            if (arrow.LoadFromBytes(form.data, form.size)) {
+                // The picture's size in design pixels, scaled to the DPI.
+                const int k = PixelsPerDesignPixel(*arrows[i], dpi);
+                const float aw = static_cast<float>(ScaleToDpi(static_cast<int>(arrow.GetImageWidth()) / k, dpi));
+                const float ah = static_cast<float>(ScaleToDpi(static_cast<int>(arrow.GetImageHeight()) / k, dpi));
                 g.DrawImageRect(arrow, std::floor(b.x + (b.width - aw) / 2), std::floor(b.y + (b.height - ah) / 2),
                                 aw, ah);
             }

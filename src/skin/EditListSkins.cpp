@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/Embedded.h"
+#include "base/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipFont.h"
@@ -22,6 +23,7 @@
 #include "skin/SkinnedWindow.h"
 #include "skin/TransparentChildren.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/GdiScopes.h"
 
 namespace jc {
@@ -398,8 +400,14 @@ void PaintComboBox(int n, int l, std::optional<int> hotArg, std::optional<int> f
                                          hot ? White(100) : Accent(30), hot ? Accent(150) : Accent(100));
                 g.FillPath(gradient, face);
                 GdipBitmap arrow;
-                if (arrow.LoadFromBytes(embedded::kArrowDown.data, embedded::kArrowDown.size)) {
-                    const int aw = static_cast<int>(arrow.GetImageWidth()), ah = static_cast<int>(arrow.GetImageHeight());
+                const int dpi = DpiOfWindow(combo);
+                const embedded::Blob& form = PictureForDpi(embedded::kArrowDown, dpi);
+                if (arrow.LoadFromBytes(form.data, form.size)) {
+                    // The picture's size in design pixels, scaled to the DPI.
+                    const int k = PixelsPerDesignPixel(embedded::kArrowDown, dpi);
+                    const int aw = ScaleToDpi(static_cast<int>(arrow.GetImageWidth()) / k, dpi);
+                    const int ah = ScaleToDpi(static_cast<int>(arrow.GetImageHeight()) / k, dpi);
+                    if (dpi > kDesignDpi) g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
                     g.DrawImageRectI(arrow, W - bw - 2 + (bw - 1 - aw) / 2, 2 + (H - 5 - ah) / 2, aw, ah);
                 }
             }

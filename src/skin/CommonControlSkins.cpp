@@ -8,7 +8,7 @@
 #include <string>
 
 #include "assets/Embedded.h"
-#include "base/BuiltInPicture.h"
+#include "skin/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipFont.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "assets/Embedded.h"
-#include "base/BuiltInPicture.h"
+#include "skin/BuiltInPicture.h"
 #include "gdip/Gdip.h"
 #include "skin/ControlSkins.h"
 #include "skin/DecodedPicture.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/BuiltInPicture.h"
+#include "skin/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipGraphics.h"
 #include "skin/DecodedPicture.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "assets/Embedded.h"
-#include "base/BuiltInPicture.h"
+#include "skin/BuiltInPicture.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/ControlSkins.h"

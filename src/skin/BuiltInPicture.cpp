@@ -1,4 +1,4 @@
-#include "base/BuiltInPicture.h"
+#include "skin/BuiltInPicture.h"
 
 #include "base/DpiScale.h"
 

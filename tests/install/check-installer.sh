@@ -43,7 +43,9 @@ unix_rel() { printf '%s\n' "$1" | sed -e 's|^[Cc]:\\||' -e 's|\\|/|g'; }
 
 echo "== fresh 32-bit prefix in $WINEPREFIX"
 t=$(date +%s)
-wine wineboot -i >/dev/null 2>&1 || true
+# Without the web engine's add-on set up, wineboot leaves its install prompt open on the display,
+# and waiting for the server to end then waits for a click that never comes.
+WINEDLLOVERRIDES="mscoree=;mshtml=" wine wineboot -i >/dev/null 2>&1 || true
 "$WINESERVER" -w
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 # One restart before the first listing, so that the restart each case ends with changes

@@ -168,7 +168,7 @@ void Print(const char* when, const jc::test::ProcessFigures& f) {
 jc::test::ProcessFigures Idle(ClientRun& run, HWND main) {
     HWND front = TakeActivation();
     jc::test::AnswersWithin(main, 10000);
-    jc::test::ProcessFigures f = jc::test::FiguresOf(run.Process());
+    jc::test::ProcessFigures f = jc::test::FiguresOf(run.Process(), main);
     DestroyWindow(front);
     return f;
 }
@@ -269,12 +269,13 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
         std::fprintf(stderr, "the client's bars were not drawn\n");
         return 1;
     }
-    std::printf("memory (GDI and USER read 0 where the system does not count them for another process):\n");
+    std::printf("memory (handles and GDI objects as the client counts them where the system does not tell another\n"
+                "process; USER objects 0 where neither does, as under Wine):\n");
     SetForegroundWindow(main);
     PumpUntil([&] { return GetForegroundWindow() == main; }, 5000);
     jc::test::AnswersWithin(main, 10000);
     Print(GetForegroundWindow() == main ? "idle, both bars built, active" : "idle, both bars built (activation not seen)",
-          jc::test::FiguresOf(run.Process()));
+          jc::test::FiguresOf(run.Process(), main));
     Print("idle, both bars built, not active", Idle(run, main));
 
     // Announcements: a burst, then a marker pushed until it shows (everything before handled).

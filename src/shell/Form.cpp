@@ -13,6 +13,7 @@
 #include "shell/FormInternals.h"
 #include "win/Dpi.h"
 #include "win/Gbk.h"
+#include "win/OwnCounts.h"
 
 namespace jc {
 
@@ -134,6 +135,7 @@ void ControlAccess::OnTimer(Form& f, UINT_PTR id) {
 LRESULT ControlAccess::FormMessage(Form& f, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT routed = 0;
     if (RouteChildMessage(msg, wp, lp, &routed)) return routed;
+    if (AnswerCountQuery(msg, wp, &routed)) return routed;
     switch (msg) {
         case WM_TIMER:
             OnTimer(f, wp);

@@ -83,7 +83,7 @@ protected:
         return n;
     }
     ProcessFigures Figures(const char* when) {
-        ProcessFigures f = test::FiguresOf(run_.Process());
+        ProcessFigures f = test::FiguresOf(run_.Process(), run_.MainWindow());
         std::printf("client %s: %s\n", when, f.Text().c_str());
         return f;
     }
@@ -93,13 +93,12 @@ protected:
         EXPECT_LT(after.privateBytes, before.privateBytes + kPrivateGrowthLimit)
             << "before: " << before.Text() << "\nafter: " << after.Text();
         EXPECT_EQ(after.windows, before.windows) << "before: " << before.Text() << "\nafter: " << after.Text();
+        // Handles and GDI objects are always told (by the client where the system does not).
+        EXPECT_NE(before.gdiObjects, 0u) << "GDI objects not counted";
+        EXPECT_LE(after.gdiObjects, before.gdiObjects + 16) << "before: " << before.Text() << "\nafter: " << after.Text();
+        EXPECT_NE(before.handles, 0u) << "handles not counted";
+        EXPECT_LE(after.handles, before.handles + 16) << "before: " << before.Text() << "\nafter: " << after.Text();
         // Where the system counts them.
-        if (before.handles) {
-            EXPECT_LE(after.handles, before.handles + 16);
-        }
-        if (before.gdiObjects) {
-            EXPECT_LE(after.gdiObjects, before.gdiObjects + 16);
-        }
         if (before.userObjects) {
             EXPECT_LE(after.userObjects, before.userObjects + 16);
         }

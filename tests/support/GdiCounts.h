@@ -5,19 +5,12 @@
 
 #include <cstdint>
 
+#include "win/OwnCounts.h"
+
 namespace jc::test {
 
-// GetGuiResources where it works. Wine's is a stub that answers 0; there every live GDI
-// object is found by asking GetObjectType about each slot of the process's GDI handle table
-// (Wine accepts a handle with only the slot index in its low word).
-inline unsigned GdiObjectCount() {
-    const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (n != 0) return n;
-    unsigned live = 0;
-    for (uintptr_t index = 1; index < 0x10000; ++index)
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++live;
-    return live;
-}
+// GetGuiResources where it works, the live slots of the GDI handle table under Wine.
+inline unsigned GdiObjectCount() { return OwnGdiObjects(); }
 
 inline uint64_t PrivateBytes() {
     PROCESS_MEMORY_COUNTERS_EX counters{};

@@ -205,6 +205,7 @@ void ReleaseDecodedPictures() {
 void ReleaseRecordSurfaces(SkinnedWindow& r) {
     r.backBuffer.Reset();
     r.captionStrip.Reset();
+    r.captionFaces.Clear();
     r.statusSurface.Reset();
     r.layer.Reset();
 }
@@ -487,6 +488,7 @@ bool WindowSkin::SetCaptionButtonImages(HWND window, std::optional<Bytes> minimi
         set(count - 1, minimise, nullptr);
     }
     set(count, close, nullptr);
+    r->captionFaces.Clear();
     for (int i = 1; i <= count; ++i) PaintCaptionButton(n, i);
     return true;
 }

@@ -240,6 +240,7 @@ void WindowSkin::OnDpiChanged(int n, int dpi) {
     const int old = r->dpi;
     const auto rescale = [old, dpi](int pixels) { return ScaleToDpi(UnscaleFromDpi(pixels, old), dpi); };
     r->dpi = dpi;
+    r->captionFaces.Clear();
     r->captionHeight = rescale(r->captionHeight);
     for (CaptionButton& b : r->captionButtons) {
         b.drawWidth = rescale(b.drawWidth);
@@ -452,6 +453,7 @@ void WindowSkin::LayoutCaptionButtons(int n) {
         r->buttonsLeft = CaptionButtonsLeft(c.right, r->buttonsWidth);
         r->buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r->dpi);
     }
+    r->captionFaces.Clear();
     for (size_t i = 0; i < r->captionButtons.size(); ++i) {
         CaptionButton& b = r->captionButtons[i];
         const int number = static_cast<int>(i) + 1;

@@ -294,7 +294,7 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     UpdateCaptionButtonsWidth(r);
     r.buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r.dpi);
     r.buttonsTop = 0;
-    r.buttonsLeft = client.right - frameBorder_ - r.buttonsWidth - 2;
+    r.buttonsLeft = client.right - FrameBorderOf(r) - r.buttonsWidth - 2;
 
     SetWindowLongPtrW(window, GWL_STYLE, style | WS_SYSMENU);
 

@@ -468,7 +468,7 @@ void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     HWND w = r->window;
-    const PressDecision d = DecidePress(PressAt(*r, position, client, frameBorder_));
+    const PressDecision d = DecidePress(PressAt(*r, position, client, FrameBorderOf(*r)));
     if (d.action == PressAction::Resize) {
         r->needsRender = 1;
         SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(ResizeCursorId(d.zone))));
@@ -481,7 +481,7 @@ void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
 void WindowSkin::UpdateResizeCursor(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->resizable) return;
-    const PressContext c = PressAt(*r, position, client, frameBorder_);
+    const PressContext c = PressAt(*r, position, client, FrameBorderOf(*r));
     const ResizeZone zone = FindResizeZone(c.x, c.y, c.width, c.height, c.border);
     if (zone != ResizeZone::None) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(ResizeCursorId(zone))));
 }

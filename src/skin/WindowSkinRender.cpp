@@ -500,7 +500,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     SkinnedWindow* r = Record(n);
     if (!r || !r->backBuffer) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     const int dpi = r->dpi;
     const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b, dpi);
     // The restored area covers the icon and the whole text rectangle, so that redrawing either
@@ -548,7 +548,7 @@ void WindowSkin::SetStatusBar(int n, int hs, const std::vector<StatusItem>* item
     SkinnedWindow* r = Record(n);
     if (!r) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     r->statusHeight = hs;
     r->statusStrip = StatusStripRect(c.right, c.bottom, b, hs);
     if (items && !items->empty()) {
@@ -565,7 +565,7 @@ void WindowSkin::LayoutStatusBar(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     r->statusStrip = StatusStripRect(c.right, c.bottom, b, r->statusHeight);
     std::vector<int> widths;
     for (const StatusItem& it : r->statusItems) widths.push_back(it.width);

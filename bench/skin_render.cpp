@@ -1,7 +1,9 @@
 // The window skin's costs on the 1058 x 751 main window: a full render, one caption-button
 // fade step, a plain BitBlt of the same area; then GDI objects and private bytes before and
 // after 1,000 renders and 10,000 fade steps; then the render and the fade step again with the
-// window moved to screens of 144 and 192 DPI (as WM_DPICHANGED moves it), beside 96 DPI.
+// window moved to screens of 144 and 192 DPI (as WM_DPICHANGED moves it), beside 96 DPI. A fade
+// step shows the face kept for its alpha; the step that has to draw it (the first of each alpha
+// after a render) is printed apart.
 // One line per figure: name value unit.
 #include <windows.h>
 #include <psapi.h>
@@ -95,8 +97,18 @@ int main() {
         t0 = Now();
         for (int i = 0; i < steps; ++i) skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
         const double fadeAt = (Now() - t0) / steps;
+        // A step whose face is not kept yet, as the first of each alpha after a render: drawn.
+        double drawnAt = 0;
+        for (int i = 0; i < renders; ++i) {
+            skin->Render(n, nullptr, true);
+            t0 = Now();
+            skin->PaintCaptionButton(n, 1 + i % 2, nullptr, false, 30 * (1 + i % 8));
+            drawnAt += Now() - t0;
+        }
+        drawnAt /= renders;
         std::printf("render_full_%ddpi_%ldx%ld %.3f ms\n", dpi, suggested.right, suggested.bottom, renderAt);
         std::printf("caption_fade_step_%ddpi %.3f ms\n", dpi, fadeAt);
+        std::printf("caption_fade_step_drawn_%ddpi %.3f ms\n", dpi, drawnAt);
         std::printf("fade_step_per_render_%ddpi %.4f ratio\n", dpi, fadeAt / renderAt);
         std::printf("fade_step_under_1_30_of_render_%ddpi %s\n", dpi, fadeAt * 30 < renderAt ? "yes" : "no");
     }

@@ -1,12 +1,15 @@
 // The button procedure shared by every skinned button (push buttons, picture buttons, check
 // boxes and radio buttons), the installer of check boxes and radio buttons, and their faces.
 #include "assets/Embedded.h"
+#include "base/DpiScale.h"
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipFont.h"
+#include "skin/BuiltInPicture.h"
 #include "skin/ButtonSkinParts.h"
 #include "skin/ControlSkins.h"
 #include "skin/SkinnedWindow.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 #include "win/GdiScopes.h"
 
@@ -220,29 +223,47 @@ void PaintLabel(ClientFace& f, HWND button, const PushButtonSkin& e, float left,
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+// A picture of the check box (13 x 13 design pixels) at the box's size for the DPI, from its
+// 2x picture above 96 DPI through the high-quality filter; at 96 DPI as it always was drawn.
+void DrawBoxPicture(GdipGraphics& g, const embedded::Blob& picture, int top, int box, int dpi) {
+    if (dpi <= kDesignDpi) {
+        DrawPictureNatural(g, BlobBytes(picture), 0, static_cast<float>(top));
+        return;
+    }
+    const embedded::Blob& form = PictureForDpi(picture, dpi);
+    GdipBitmap bitmap;
+    if (!bitmap.LoadFromBytes(form.data, form.size)) return;
+    const int mode = g.GetInterpolationMode();
+    g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
+    g.DrawImageRectI(bitmap, 0, top, box, box);
+    g.SetInterpolationMode(mode);
+}
+
 }  // namespace
 
 void PaintCheckBox(HWND button, unsigned state) {
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
     ClientFace f(button);
+    const int dpi = DpiOfWindow(button);
+    const auto px = [dpi](int design) { return ScaleToDpi(design, dpi); };
     if (state & kStateDisabled) {
         PaintDisabledLook(f);
     } else {
         // The pictures sit on whole pixels so they keep their exact colours.
-        const int top = (f.h() - 13) / 2;
-        DrawPictureNatural(f.g, BlobBytes(embedded::kCheckBoxFrame), 0, static_cast<float>(top));
-        if (IsChecked(button)) DrawPictureNatural(f.g, BlobBytes(embedded::kCheckMark), 0, static_cast<float>(top));
+        const int box = px(13), top = (f.h() - box) / 2;
+        DrawBoxPicture(f.g, embedded::kCheckBoxFrame, top, box, dpi);
+        if (IsChecked(button)) DrawBoxPicture(f.g, embedded::kCheckMark, top, box, dpi);
         if (state & kStateHot) {
-            GdipGraphicsPath box;
-            box.CreatePath();
-            box.AddPathRectangle(0, static_cast<float>(top), 13, 13);
-            const GdipPointF from{3, (f.H() - 12) / 2 + 1};
-            FillGradient(f.g, box, from, {from.x + 11, from.y + 11}, Accent(100), Black(0));
-            GlowStroke(f.g, box, 2, 0xDDCA22, 30);
+            GdipGraphicsPath hot;
+            hot.CreatePath();
+            hot.AddPathRectangle(0, static_cast<float>(top), static_cast<float>(box), static_cast<float>(box));
+            const GdipPointF from{static_cast<float>(px(3)), (f.H() - static_cast<float>(px(12))) / 2 + px(1)};
+            FillGradient(f.g, hot, from, {from.x + px(11), from.y + px(11)}, Accent(100), Black(0));
+            GlowStroke(f.g, hot, px(2), 0xDDCA22, 30);
         }
     }
-    PaintLabel(f, button, *e, 17, f.W() - 19);
+    PaintLabel(f, button, *e, static_cast<float>(px(17)), f.W() - px(19));
 }
 
 void PaintRadioButton(HWND button, unsigned state) {

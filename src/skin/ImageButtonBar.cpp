@@ -35,12 +35,12 @@ std::atomic<BarDrawing> g_drawing{BarDrawing::kComposedLayers};
 using paint::Black;
 using paint::White;
 
-// A one-pixel vertical line from y1 to y2 whose colour runs from top to bottom.
-void GradientLine(GdipGraphics& g, float x, float y1, float y2, uint32_t top, uint32_t bottom) {
+// A vertical line from y1 to y2 whose colour runs from top to bottom.
+void GradientLine(GdipGraphics& g, float x, float y1, float y2, uint32_t top, uint32_t bottom, float width) {
     GdipLinearGradientBrush brush;
     if (!brush.CreateLineBrush({x, y1}, {x, y2}, top, bottom)) return;
     GdipPen pen;
-    if (pen.CreatePen2(brush, 1)) g.DrawLine(pen, x, y1, x, y2);
+    if (pen.CreatePen2(brush, width)) g.DrawLine(pen, x, y1, x, y2);
 }
 
 }  // namespace
@@ -561,35 +561,42 @@ ImageButtonBar::ChromeKey ImageButtonBar::ChromeOf(const ImageButton& b, const B
     return k;
 }
 
-// The split line and the highlight, pressed or selected look of a button at (x, y).
+// The split line and the highlight, pressed or selected look of a button at (x, y). Its lines
+// are one design pixel wide and the inner ones lie one design pixel in, both scaled to the DPI;
+// a line's path runs down its middle, so that a line of whole pixels covers whole pixels.
 void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const ChromeKey& k) {
     const float fw = static_cast<float>(k.width), fh = static_cast<float>(k.height);
     const int h = k.height, alpha = k.alpha;
+    const float d = static_cast<float>(ScaleToDpi(1, dpi_)), mid = (d - 1) / 2;
+    const auto outline = [&](float inset) {
+        return paint::RoundedPath(fx + inset + mid, fy + inset + mid, fw - 1 - 2 * (inset + mid),
+                                  fh - 1 - 2 * (inset + mid), kCorner);
+    };
     // Each button sets its own smoothing: a bar repainted as a whole draws the same pixels as its
     // buttons drawn one by one.
     g.SetSmoothingMode(k.style == 1 ? gdip::kSmoothingModeAntiAlias : gdip::kSmoothingModeDefault);
     if (k.split) {
         const float sx = fx + static_cast<float>(k.dropDownX);
         const float y1 = fy + 0.1f * fh, y2 = fy + 0.9f * fh;
-        GradientLine(g, sx, y1, y2, Black(100), Black(10));
-        GradientLine(g, sx + 1, y1, y2, White(100), White(10));
+        GradientLine(g, sx + mid, y1, y2, Black(100), Black(10), d);
+        GradientLine(g, sx + d + mid, y1, y2, White(100), White(10), d);
     }
     if (!k.selected && !k.pressed) {
         // At alpha 0 (a button at rest) every colour here is transparent: nothing to draw.
         if (alpha <= 0) return;
         if (k.style == 1) {
-            paint::RoundedPath fill(fx + 1, fy + 1, fw - 3, fh - 3, kCorner);
-            paint::FillGradient(g, fill, {fx + 1, fy + 1}, {fx + 1, fy + fh - 2}, White(alpha),
+            paint::RoundedPath fill(fx + d, fy + d, fw - 1 - 2 * d, fh - 1 - 2 * d, kCorner);
+            paint::FillGradient(g, fill, {fx + d, fy + d}, {fx + d, fy + fh - 2 * d}, White(alpha),
                                 White(alpha / 10));
         } else {
             GdipGraphicsPath top;
             top.CreatePath();
-            TopRoundPath(top, fx + 1, fy + 1, fw - 3, (fh - 2) / 2, kCorner);
-            paint::FillGradient(g, top, {fx + 1, fy + 1}, {fx + 1, fy + 1 + fh / 2}, White(alpha),
+            TopRoundPath(top, fx + d, fy + d, fw - 1 - 2 * d, (fh - 2 * d) / 2, kCorner);
+            paint::FillGradient(g, top, {fx + d, fy + d}, {fx + d, fy + d + fh / 2}, White(alpha),
                                 White(alpha / 20));
             GdipGraphicsPath glow;
             glow.CreatePath();
-            glow.AddPathArc(fx + 1, fy + 0.65f * fh, fw - 3, 0.65f * fh, 180, 180);
+            glow.AddPathArc(fx + d, fy + 0.65f * fh, fw - 1 - 2 * d, 0.65f * fh, 180, 180);
             glow.ClosePathFigure();
             GdipPathGradientBrush brush;
             if (brush.CreatePathGradientFromPath(glow)) {
@@ -600,21 +607,21 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
                 g.FillPath(brush, glow);
             }
         }
-        paint::StrokePath(g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(alpha));
-        paint::StrokePath(g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(alpha));
+        paint::StrokePath(g, outline(0), Black(alpha), d);
+        paint::StrokePath(g, outline(d), White(alpha), d);
         return;
     }
-    paint::StrokePath(g, paint::RoundedPath(fx, fy, fw - 1, fh - 1, kCorner), Black(120));
-    paint::StrokePath(g, paint::RoundedPath(fx + 1, fy + 1, fw - 3, fh - 3, kCorner), White(150));
+    paint::StrokePath(g, outline(0), Black(120), d);
+    paint::StrokePath(g, outline(d), White(150), d);
     GdipGraphicsPath gloss;
     gloss.CreatePath();
     if (k.pressed) {
-        TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, fh - 2, kCorner);
-        paint::FillGradient(g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + fh - 1}, White(0), White(100));
+        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, fh - 2 * d, kCorner);
+        paint::FillGradient(g, gloss, {fx + d, fy + d}, {fx + d, fy + fh - d}, White(0), White(100));
     } else {
         const float half = static_cast<float>(h / 2);
-        TopRoundPath(gloss, fx + 1, fy + 1, fw - 3, half, kCorner);
-        paint::FillGradient(g, gloss, {fx + 1, fy + 1}, {fx + 1, fy + 2 + half}, White(100), White(0));
+        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, half, kCorner);
+        paint::FillGradient(g, gloss, {fx + d, fy + d}, {fx + d, fy + 2 * d + half}, White(100), White(0));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "assets/Embedded.h"
 #include "base/SkinGeometry.h"
+#include "skin/CaptionFaceCache.h"
 #include "skin/ControlRecords.h"
 #include "skin/MemorySurface.h"
 #include "skin/ToolTipBox.h"
@@ -117,6 +118,8 @@ struct SkinnedWindow {
     // The caption bar and the status strip as the last render left them, before their buttons,
     // title and items were drawn.
     MemorySurface captionStrip;
+    // The caption buttons' faces drawn over that strip, dropped with it and on a new layout.
+    CaptionFaceCache captionFaces;
     MemorySurface statusSurface;
     std::vector<DockedChild> dockedChildren;
     int pointerInside = 0;

@@ -205,6 +205,7 @@ void ReleaseDecodedPictures() {
 void ReleaseRecordSurfaces(SkinnedWindow& r) {
     r.backBuffer.Reset();
     r.captionStrip.Reset();
+    r.captionFaces.Clear();
     r.statusSurface.Reset();
     r.layer.Reset();
 }
@@ -293,7 +294,7 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     UpdateCaptionButtonsWidth(r);
     r.buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r.dpi);
     r.buttonsTop = 0;
-    r.buttonsLeft = client.right - frameBorder_ - r.buttonsWidth - 2;
+    r.buttonsLeft = client.right - FrameBorderOf(r) - r.buttonsWidth - 2;
 
     SetWindowLongPtrW(window, GWL_STYLE, style | WS_SYSMENU);
 
@@ -487,6 +488,7 @@ bool WindowSkin::SetCaptionButtonImages(HWND window, std::optional<Bytes> minimi
         set(count - 1, minimise, nullptr);
     }
     set(count, close, nullptr);
+    r->captionFaces.Clear();
     for (int i = 1; i <= count; ++i) PaintCaptionButton(n, i);
     return true;
 }

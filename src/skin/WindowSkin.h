@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DpiScale.h"
 #include "skin/SkinnedWindow.h"
 #include "win/MethodThunk.h"
 
@@ -122,6 +123,8 @@ public:
 
     // ---- the object's fields
     int FrameBorder() const { return frameBorder_; }
+    // The frame's border in a window's pixels: the design border at the window's DPI.
+    int FrameBorderOf(const SkinnedWindow& r) const { return ScaleToDpi(frameBorder_, r.dpi); }
     int HotButton() const { return hotButton_; }
     const MethodThunk& WindowProcThunk() const { return windowProcThunk_; }
     const MethodThunk& ClickThunk() const { return clickThunk_; }

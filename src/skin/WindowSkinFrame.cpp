@@ -240,6 +240,7 @@ void WindowSkin::OnDpiChanged(int n, int dpi) {
     const int old = r->dpi;
     const auto rescale = [old, dpi](int pixels) { return ScaleToDpi(UnscaleFromDpi(pixels, old), dpi); };
     r->dpi = dpi;
+    r->captionFaces.Clear();
     r->captionHeight = rescale(r->captionHeight);
     for (CaptionButton& b : r->captionButtons) {
         b.drawWidth = rescale(b.drawWidth);
@@ -452,6 +453,7 @@ void WindowSkin::LayoutCaptionButtons(int n) {
         r->buttonsLeft = CaptionButtonsLeft(c.right, r->buttonsWidth);
         r->buttonsHeight = ScaleToDpi(kCaptionButtonsHeight, r->dpi);
     }
+    r->captionFaces.Clear();
     for (size_t i = 0; i < r->captionButtons.size(); ++i) {
         CaptionButton& b = r->captionButtons[i];
         const int number = static_cast<int>(i) + 1;
@@ -466,7 +468,7 @@ void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     HWND w = r->window;
-    const PressDecision d = DecidePress(PressAt(*r, position, client, frameBorder_));
+    const PressDecision d = DecidePress(PressAt(*r, position, client, FrameBorderOf(*r)));
     if (d.action == PressAction::Resize) {
         r->needsRender = 1;
         SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(ResizeCursorId(d.zone))));
@@ -479,7 +481,7 @@ void WindowSkin::BeginDragOrResize(int n, LPARAM position, const RECT& client) {
 void WindowSkin::UpdateResizeCursor(int n, LPARAM position, const RECT& client) {
     SkinnedWindow* r = Record(n);
     if (!r || !r->resizable) return;
-    const PressContext c = PressAt(*r, position, client, frameBorder_);
+    const PressContext c = PressAt(*r, position, client, FrameBorderOf(*r));
     const ResizeZone zone = FindResizeZone(c.x, c.y, c.width, c.height, c.border);
     if (zone != ResizeZone::None) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(ResizeCursorId(zone))));
 }

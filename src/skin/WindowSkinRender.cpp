@@ -2,6 +2,7 @@
 // bar and status bar drawing.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,23 @@ struct BackGraphics {
 // Copies a rectangle of the back buffer onto the window.
 void ShowArea(const SkinnedWindow& r, int x, int y, int w, int h) {
     BitBlt(WindowDc(r.window).Dc(), x, y, w, h, r.backBuffer.Dc(), x, y, SRCCOPY);
+}
+
+// Every pixel a caption button's resting or hover face draws into: the glow's rectangle (from
+// the hit rectangle's top), the gloss and the picture (from one row under the row's top, which
+// above 96 DPI is higher than the glow's), one column either side, and the separator on the
+// next button's first column. A step restores all of it before drawing, so that an alpha gives
+// the same face however often it is drawn; at 96 DPI this is the glow's rectangle itself.
+RECT CaptionFaceArea(const SkinnedWindow& r, int i) {
+    const CaptionButton& b = r.captionButtons[static_cast<size_t>(i) - 1];
+    const int x = static_cast<int>(b.hit.x - 1), glowTop = static_cast<int>(b.hit.y), faceTop = r.buttonsTop + 1;
+    int right = x + b.drawWidth + 1;
+    if (static_cast<size_t>(i) < r.captionButtons.size())
+        right = std::max(right, static_cast<int>(r.captionButtons[static_cast<size_t>(i)].hit.x - 2) + 1);
+    const int bottom = std::max({glowTop + b.drawHeight + 1, faceTop + b.drawHeight + 1,
+                                 r.buttonsTop + r.buttonsHeight - 2});
+    return RECT{std::max(x - 1, 0), std::max(std::min(glowTop, faceTop), 0), std::min(right, r.backBuffer.Width()),
+                std::min(bottom, r.backBuffer.Height())};
 }
 
 // The title is drawn on one line, where GDI+ would show a carriage return as an empty box: a
@@ -160,6 +178,7 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         GdipGraphics& g = bg.g;
         if (r->interactive) {
             RemakeStrip(back, r->captionStrip, 0, 0, W, r->captionHeight);
+            r->captionFaces.Clear();
         }
         g.Flush();
         RemakeStrip(back, r->statusSurface, r->statusStrip.x, r->statusStrip.y,
@@ -408,6 +427,20 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
         return;
     }
 
+    GdipBitmap* picture = imageOf(b);
+    // A step of a fade draws the face kept for its alpha when there is one; the render (given a
+    // graphics) always draws, and drops the faces as it makes the strip they lie on.
+    const RECT face = CaptionFaceArea(*r, i);
+    const CaptionFaceKey key{i, alpha, Skin().skinColour, picture};
+    uint32_t* const bits = static_cast<uint32_t*>(r->backBuffer.Bits());
+    const int stride = r->backBuffer.Width();
+    if (!given) {
+        GdiFlush();
+        if (r->captionFaces.CopyTo(key, face, bits, stride)) {
+            ShowArea(*r, x, y, w, h);
+            return;
+        }
+    }
     std::unique_ptr<BackGraphics> own;
     GdipGraphics* g = given;
     if (!g) {
@@ -417,10 +450,12 @@ void WindowSkin::PaintCaptionButton(int n, int i, GdipGraphics* given, bool pres
     }
     PaintButtonGlow(*g, n, i, alpha);
     FillVertical(*g, nullptr, fx - 1, fy, fw + 1, fh - 1, fy, fy + fh, ToArgb(0xFFFFFF, 50), ToArgb(0, 0));
-    if (GdipBitmap* img = imageOf(b)) DrawButtonPicture(*g, *img, fx, fy, fw, fh, r->dpi);
+    if (picture) DrawButtonPicture(*g, *picture, fx, fy, fw, fh, r->dpi);
     PaintButtonSeparators(n, i, *g);
     if (!given) {
         own.reset();
+        GdiFlush();
+        r->captionFaces.Keep(key, face, bits, stride);
         ShowArea(*r, x, y, w, h);
     }
 }
@@ -431,7 +466,7 @@ void WindowSkin::PaintButtonGlow(GdipGraphics& g, int n, int i, int a) {
     const CaptionButton& b = r->captionButtons[i - 1];
     const int x = static_cast<int>(b.hit.x - 1), y = static_cast<int>(b.hit.y), w = b.drawWidth, h = b.drawHeight;
     g.Flush();
-    RestoreCaptionArea(n, RECT{x - 1, y, x - 1 + w + 2, y + h + 1});
+    RestoreCaptionArea(n, CaptionFaceArea(*r, i));
     GdiFlush();
     if (a <= 0) return;  // alpha 0 leaves no visible glow: the restored face is the resting one
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
@@ -465,7 +500,7 @@ void WindowSkin::PaintTitle(int n, GdipGraphics* given, const std::string* text)
     SkinnedWindow* r = Record(n);
     if (!r || !r->backBuffer) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     const int dpi = r->dpi;
     const IntRect tr = TitleTextRect(c.right, r->buttonsWidth, b, dpi);
     // The restored area covers the icon and the whole text rectangle, so that redrawing either
@@ -513,7 +548,7 @@ void WindowSkin::SetStatusBar(int n, int hs, const std::vector<StatusItem>* item
     SkinnedWindow* r = Record(n);
     if (!r) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     r->statusHeight = hs;
     r->statusStrip = StatusStripRect(c.right, c.bottom, b, hs);
     if (items && !items->empty()) {
@@ -530,7 +565,7 @@ void WindowSkin::LayoutStatusBar(int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     const RECT c = ClientOf(*r);
-    const int b = frameBorder_;
+    const int b = FrameBorderOf(*r);
     r->statusStrip = StatusStripRect(c.right, c.bottom, b, r->statusHeight);
     std::vector<int> widths;
     for (const StatusItem& it : r->statusItems) widths.push_back(it.width);

@@ -339,7 +339,150 @@ TEST_F(ScaledWindows, CloseButtonShowsThePictureDrawnForTheScale) {
     EXPECT_TRUE(shown) << "the close button does not show the picture drawn for " << dpi << " DPI";
 }
 
+int Lightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
+// The skin's frame border is 3 design pixels: the status item starts and ends that far inside the
+// window's edges, where the skin draws its face (lighter than the picture beside it).
+TEST_F(ScaledWindows, TheFrameBorderAroundTheStatusBarScalesWithTheDpi) {
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    const SkinnedWindow* r = RecordOf(h);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(r->statusHeight, 0);
+    RECT client{};
+    GetClientRect(h, &client);
+    // The tabs cover the status strip on the screen: its pixels are read from the skin's frame.
+    ASSERT_TRUE(test::PumpUntil([&] { return r->backBuffer.Width() == client.right; }, 5000));
+    const HDC frame = r->backBuffer.Dc();
+    const int middle = client.bottom - S(3) - 1 - S(25) / 2;
+    const struct Edge {
+        const char* what;
+        int inside, outside;
+    } edges[] = {
+        {"left", S(3), S(3) - 1},
+        {"right", client.right - S(3) - 1, client.right - S(3)},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.what);
+        const int in = Lightness(GetPixel(frame, e.inside, middle)), out = Lightness(GetPixel(frame, e.outside, middle));
+        std::printf("status strip %s edge at %d DPI: %d inside, %d outside\n", e.what, ExpectedDpi(), in, out);
+        EXPECT_GT(in, out + 20) << "the status item does not start " << S(3) << " pixels in";
+    }
+}
+
+// The bars' highlight has a dark outer line and a light inner one, each one design pixel wide:
+// with the pointer on a button, the light line starts one design pixel in from its left edge.
+TEST_F(ScaledWindows, TheBarsHighlightLinesScaleWithTheDpi) {
+    ShowMainWindow();
+    ImageButtonBar& bar = *Program().categoryBar1;
+    HWND host = bar.HostWindow();
+    const RECT b = bar.GetButtonRect(2);
+    POINT centre{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    ClientToScreen(host, &centre);
+    ASSERT_TRUE(test::MovePointer(centre));
+    const int y = (b.top + b.bottom) / 2;
+    int dark = 0, light = 0;
+    const auto lit = [&] {
+        HDC dc = GetDC(host);
+        dark = Lightness(GetPixel(dc, b.left + S(1) - 1, y));
+        light = Lightness(GetPixel(dc, b.left + S(1), y));
+        ReleaseDC(host, dc);
+        return light > dark + 150;
+    };
+    const bool shown = test::PumpUntil(lit, 5000);
+    std::printf("bar highlight at %d DPI: %d at the outer line's last column, %d one design pixel in\n",
+                ExpectedDpi(), dark, light);
+    EXPECT_TRUE(shown) << "the inner light line is not one design pixel in";
+    // Both lines are a design pixel wide: the outer one covers the edge's first column too.
+    HDC dc = GetDC(host);
+    EXPECT_LT(Lightness(GetPixel(dc, b.left, y)), light - 150);
+    EXPECT_GT(Lightness(GetPixel(dc, b.left + 2 * S(1) - 1, y)), dark + 150);
+    ReleaseDC(host, dc);
+    test::MovePointer({0, 0});
+}
+
 class SettingsAtScale : public ScaledWindows {};
+
+// The skin's check box: a 13-pixel picture at the design size, and its hot look over the same
+// square, both scaled; the real pointer on the box past where a 96-DPI box ends lights it and
+// presses it, and the box then shows its check picture out to the scaled edge.
+TEST_F(SettingsAtScale, TheCheckBoxPictureAndItsHotSquareScaleWithTheDpi) {
+    Form* f = LoadForm(SettingsWindow::kFormName);
+    ASSERT_NE(f, nullptr);
+    f->SetVisible(true);
+    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
+    test::MovePointer({0, 0});
+    HWND box = (*f)[SettingsWindow::kOnTopBox].Handle();
+    RECT c{};
+    GetClientRect(box, &c);
+    const int size = S(13), top = (c.bottom - size) / 2;
+    const auto pixels = [&] {
+        std::vector<COLORREF> px;
+        HDC dc = GetDC(box);
+        for (int y = top; y < top + size; ++y)
+            for (int x = 0; x < size; ++x) px.push_back(GetPixel(dc, x, y));
+        ReleaseDC(box, dc);
+        return px;
+    };
+    const auto at = [&](const std::vector<COLORREF>& px, int x, int y) { return px[(y - top) * size + x]; };
+    test::PumpUntil([] { return false; }, 300);  // the box's first paint over the skin
+    const bool wasChecked = (*f)[SettingsWindow::kOnTopBox].Checked();
+    const std::vector<COLORREF> rest = pixels();
+
+    // The picture's dark frame runs round the scaled square: its last column and row are dark
+    // and the first ones past them (the box's label gap) are not.
+    const auto isDark = [](COLORREF p) { return Lightness(p) < 3 * 90; };
+    if (!wasChecked) {
+        HDC dc = GetDC(box);
+        EXPECT_TRUE(isDark(GetPixel(dc, size - 1, top + size / 2))) << "no frame at the scaled right edge";
+        EXPECT_TRUE(isDark(GetPixel(dc, size / 2, top + size - 1))) << "no frame at the scaled bottom edge";
+        EXPECT_TRUE(isDark(GetPixel(dc, 0, top + size / 2)));
+        EXPECT_FALSE(isDark(GetPixel(dc, size / 2, top + size / 2))) << "the box's inside is dark";
+        ReleaseDC(box, dc);
+    }
+
+    // Inside the scaled square, beyond a 96-DPI box and its glow (15 pixels from its corner).
+    const POINT inBox{size - S(3), top + size - S(3)};
+    POINT p = inBox;
+    ClientToScreen(box, &p);
+    ASSERT_TRUE(test::MovePointer(p));
+    int lit = 0, band = 0;
+    const auto hotShown = [&] {
+        const std::vector<COLORREF> now = pixels();
+        lit = band = 0;
+        for (int y = top; y < top + size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (x >= 15 || y >= top + 15) {
+                    ++band;
+                    lit += now[(y - top) * size + x] != at(rest, x, y);
+                }
+        return band > 0 && lit * 2 >= band;
+    };
+    if (ExpectedDpi() > kDesignDpi) {
+        EXPECT_TRUE(test::PumpUntil(hotShown, 5000))
+            << lit << " of " << band << " pixels of the scaled square past a 96-DPI box took the hot look";
+    }
+    ASSERT_TRUE(test::ClickAt(p));
+    ASSERT_TRUE(test::PumpUntil([&] { return (*f)[SettingsWindow::kOnTopBox].Checked() != wasChecked; }, 5000))
+        << "the press on the box did not check it";
+    test::MovePointer({0, 0});
+    test::PumpUntil([] { return false; }, 300);
+    // The checked picture's frame is blue, out to the scaled square's edge.
+    const std::vector<COLORREF> checked = (*f)[SettingsWindow::kOnTopBox].Checked() ? pixels() : rest;
+    const COLORREF edge = at(checked, size - 1, top + size / 2);
+    EXPECT_GT(GetBValue(edge), GetRValue(edge) + 60) << "the check picture does not reach the scaled edge";
+
+    // Back as it was, past the double-click time so that the press is a click of its own.
+    const DWORD since = GetTickCount(), wait = GetDoubleClickTime() + 100;
+    test::PumpUntil([&] { return GetTickCount() - since > wait; }, static_cast<int>(wait) + 1000);
+    ASSERT_TRUE(test::ClickAt(p));
+    EXPECT_TRUE(test::PumpUntil([&] { return (*f)[SettingsWindow::kOnTopBox].Checked() == wasChecked; }, 5000));
+    test::MovePointer({0, 0});
+    SaveShot(f->Handle(), "settings_check_box");
+    DestroyForm(SettingsWindow::kFormName);
+}
+
 
 TEST_F(SettingsAtScale, ControlsAreAtScaledPlacesAndTheirBoxesTakeThePointer) {
     Form* f = LoadForm(SettingsWindow::kFormName);

@@ -9,6 +9,7 @@
 
 #include "SkinTestSupport.h"
 #include "assets/Embedded.h"
+#include "base/DpiScale.h"
 #include "gdip/GdipBitmap.h"
 #include "skin/MemoryTrimmer.h"
 #include "skin/SkinGlobals.h"
@@ -448,6 +449,77 @@ TEST_F(SkinTest, HoverFadesFromMinimiseToMaximise) {
     Pump(100);  // and no step beyond the last
     closeSteps();
     EXPECT_EQ(closeIn, (std::vector<int>{30, 60, 90, 120, 150, 180, 210, 240}));
+}
+
+// A fade step at an alpha gives one face, however often it is drawn and whatever the steps
+// before it: the back buffer after it is the one the same step leaves when drawn right after a
+// render, at every scale (above 96 DPI the faces once built up over the row above the glow and
+// the next button's separator). A new glow colour or the maximise button's other picture shows
+// at the next step, not a face drawn before it.
+TEST_F(SkinTest, FadeStepsGiveOneFacePerAlphaAtEveryScale) {
+    HWND w = Window(400, 200);
+    Skinned(w);
+    const int n = FindSkinnedWindow(w);
+    SkinnedWindow& r = *RecordOf(w);
+    ASSERT_EQ(r.captionButtons.size(), 3u);
+    const uint32_t skinColour = Skin().skinColour;
+    const auto afterRender = [&](int button, int alpha) {
+        g_skin->Render(n, nullptr, true);
+        g_skin->PaintCaptionButton(n, button, nullptr, false, alpha);
+        return GrabBackBuffer(w).px;
+    };
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size()) return -1;
+        int d = 0;
+        for (size_t i = 0; i < a.size(); ++i) d += a[i] != b[i];
+        return d;
+    };
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        RECT suggested{0, 0, ScaleToDpi(400, dpi), ScaleToDpi(200, dpi)};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        SetWindowPos(w, nullptr, 0, 0, suggested.right, suggested.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        ASSERT_EQ(r.dpi, dpi);
+        for (int button = 1; button <= 3; ++button)
+            for (int alpha : {0, 90, 240}) {
+                SCOPED_TRACE("button " + std::to_string(button) + " alpha " + std::to_string(alpha));
+                const auto neighbours = [&](int alphaOfOthers) {
+                    for (int other = 1; other <= 3; ++other)
+                        if (other != button) g_skin->PaintCaptionButton(n, other, nullptr, false, alphaOfOthers);
+                };
+                g_skin->Render(n, nullptr, true);
+                neighbours(0);
+                g_skin->PaintCaptionButton(n, button, nullptr, false, alpha);
+                const std::vector<uint32_t> once = GrabBackBuffer(w).px;
+                // Again after the neighbours glowed and went back (their steps touch the
+                // separators between the faces), and then several times over.
+                g_skin->Render(n, nullptr, true);
+                neighbours(150);
+                neighbours(0);
+                for (int again = 0; again < 3; ++again) g_skin->PaintCaptionButton(n, button, nullptr, false, alpha);
+                EXPECT_EQ(differing(GrabBackBuffer(w).px, once), 0);
+            }
+
+        // The glow's colour changes between two steps at the same alpha.
+        const std::vector<uint32_t> amber = afterRender(1, 240);
+        g_skin->PaintCaptionButton(n, 1, nullptr, false, 240);
+        Skin().skinColour = 0x2040E0;
+        g_skin->PaintCaptionButton(n, 1, nullptr, false, 240);
+        const std::vector<uint32_t> blueStep = GrabBackBuffer(w).px;
+        EXPECT_GT(differing(blueStep, amber), 0) << "the step showed the face of the former colour";
+        EXPECT_EQ(differing(blueStep, afterRender(1, 240)), 0);
+        Skin().skinColour = skinColour;
+
+        // The maximise button shows its restore picture once the window is maximised.
+        const std::vector<uint32_t> normal = afterRender(2, 240);
+        r.maximised = 1;
+        g_skin->PaintCaptionButton(n, 2, nullptr, false, 240);
+        const std::vector<uint32_t> maximisedStep = GrabBackBuffer(w).px;
+        EXPECT_GT(differing(maximisedStep, normal), 0) << "the step showed the maximise picture";
+        EXPECT_EQ(differing(maximisedStep, afterRender(2, 240)), 0);
+        r.maximised = 0;
+    }
 }
 
 TEST_F(SkinTest, PressMoveReleaseClicksTheButtonUnderThePointer) {

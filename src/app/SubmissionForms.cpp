@@ -313,7 +313,10 @@ std::vector<ControlRow> SubmissionFormRows() {
         {kMailEdit, K::Edit, pg, 65, 56, 80, 20},
         {kExtraLabel, K::TransparentLabel, pg, 1, 91, 62, 18, "附加内容："},
         {kExtraEdit, K::Edit, pg, 63, 88, 104, 112},
-        {kErrorReportRadio, K::RadioButton, pg, 17, 208, 80, 24, "节目报错", true, {}, true},
+        // It ends where the next radio starts: a sibling above the next one in the z-order, a
+        // wider box would hide the start of that one's glyph (all of it above 150 %) and take
+        // the presses meant for it.
+        {kErrorReportRadio, K::RadioButton, pg, 17, 208, 72, 24, "节目报错", true, {}, true},
         {kRequestRadio, K::RadioButton, pg, 89, 208, 80, 24, "节目申请"},
         {kProgramButton, K::Button, pg, 62, 235, 80, 32, kIdle},
 

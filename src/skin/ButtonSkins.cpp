@@ -270,6 +270,10 @@ void PaintRadioButton(HWND button, unsigned state) {
     const PushButtonSkin* e = ButtonRecordOf(button);
     if (!e) return;
     ClientFace f(button);
+    const int dpi = DpiOfWindow(button);
+    // Each design length rounds to whole pixels as the check box's do, so the ring, its well and
+    // the dot keep their relative places at every scale; at 96 DPI they are the design lengths.
+    const auto px = [dpi](int design) { return static_cast<float>(ScaleToDpi(design, dpi)); };
     if (state & kStateDisabled) {
         PaintDisabledLook(f);
     } else {
@@ -278,24 +282,24 @@ void PaintRadioButton(HWND button, unsigned state) {
         g.SetSmoothingMode(gdip::kSmoothingModeAntiAlias);
         GdipGraphicsPath ring;
         ring.CreatePath();
-        ring.AddPathEllipse(2, (H - 12) / 2, 12, 12);
-        StrokePath(g, ring, Black(200));
+        ring.AddPathEllipse(px(2), (H - px(12)) / 2, px(12), px(12));
+        StrokePath(g, ring, Black(200), px(1));
         GdipGraphicsPath well;
         well.CreatePath();
-        well.AddPathEllipse(3, (H - 11) / 2 + 1, 9, 9);
-        StrokePath(g, well, White(255));
+        well.AddPathEllipse(px(3), (H - px(11)) / 2 + px(1), px(9), px(9));
+        StrokePath(g, well, White(255), px(1));
         FillSolid(g, well, White(255));
-        const GdipPointF from{3, (H - 12) / 2 + 1};
-        FillGradient(g, well, from, {from.x + 7, from.y + 10}, Black(100), Black(0));
+        const GdipPointF from{px(3), (H - px(12)) / 2 + px(1)};
+        FillGradient(g, well, from, {from.x + px(7), from.y + px(10)}, Black(100), Black(0));
         if (state & kStateHot) {
-            FillGradient(g, well, from, {from.x + 8, from.y + 11}, Accent(100), Black(0));
-            GlowStroke(g, well, 2, 0xDDCA22, 30);
+            FillGradient(g, well, from, {from.x + px(8), from.y + px(11)}, Accent(100), Black(0));
+            GlowStroke(g, well, ScaleToDpi(2, dpi), 0xDDCA22, 30);
         }
         if (IsChecked(button)) {
             GdipGraphicsPath dot;
             dot.CreatePath();
-            dot.AddPathEllipse(5, (H - 12) / 2 + 3, 6, 6);
-            StrokePath(g, dot, Black(200));
+            dot.AddPathEllipse(px(5), (H - px(12)) / 2 + px(3), px(6), px(6));
+            StrokePath(g, dot, Black(200), px(1));
             GdipPathGradientBrush centre;
             centre.CreatePathGradientFromPath(dot);
             centre.SetPathGradientCenterColor(White(100));
@@ -304,7 +308,8 @@ void PaintRadioButton(HWND button, unsigned state) {
             g.FillPath(centre, dot);
         }
     }
-    PaintLabel(f, button, *e, 18, f.W());
+    // The label runs to the client's right edge, a length in pixels already.
+    PaintLabel(f, button, *e, px(18), f.W());
 }
 
 }  // namespace jc

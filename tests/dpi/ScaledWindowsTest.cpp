@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -483,6 +484,125 @@ TEST_F(SettingsAtScale, TheCheckBoxPictureAndItsHotSquareScaleWithTheDpi) {
     DestroyForm(SettingsWindow::kFormName);
 }
 
+
+// Where a radio button's glyph shows on the screen, read along the middle row of its client
+// area up to where its label starts: the white well inside the ring, the ring's dark line past
+// the well's right edge, and the teal dot of a selected one.
+struct RadioGlyph {
+    int wellLeft = -1, wellRight = -1;  // first and last light column
+    int ringDarkest = 3 * 255;          // the darkest pixel just past the well
+    int dotLeft = -1, dotRight = -1;    // first and last teal column
+};
+
+RadioGlyph ReadRadioGlyph(HWND radio) {
+    RECT c{};
+    GetClientRect(radio, &c);
+    const int y = c.bottom / 2;
+    std::vector<COLORREF> row;
+    HDC dc = GetDC(radio);
+    for (int x = 0; x < S(18); ++x) row.push_back(GetPixel(dc, x, y));
+    ReleaseDC(radio, dc);
+    RadioGlyph g;
+    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+        const COLORREF p = row[x];
+        if (Lightness(p) > 3 * 150) {
+            if (g.wellLeft < 0) g.wellLeft = x;
+            g.wellRight = x;
+        }
+        // The dot's teal has equal green and blue; the skin's colour behind has more blue.
+        if (std::abs(GetGValue(p) - GetBValue(p)) <= 4 && GetGValue(p) > GetRValue(p) + 40) {
+            if (g.dotLeft < 0) g.dotLeft = x;
+            g.dotRight = x;
+        }
+    }
+    for (int x = g.wellRight + 1; x >= 0 && x <= S(16) && x < static_cast<int>(row.size()); ++x)
+        g.ringDarkest = std::min(g.ringDarkest, Lightness(row[x]));
+    return g;
+}
+
+// The program-request form's two radio buttons: ring, well and dot at their design sizes (a ring
+// of 12 design pixels from 2 in, a well of 9 from 3, a dot of 6 from 5) scaled, each radio's glyph
+// whole (the first radio's box reaches over the second's first design pixels in the layout);
+// the real pointer on a radio's glyph past where a 96-DPI glyph ends selects it and clears the
+// other one.
+TEST_F(SettingsAtScale, TheRadioButtonsGlyphsScaleAndThePointerSelectsThemThere) {
+    Form* f = LoadForm(SettingsWindow::kFormName);
+    ASSERT_NE(f, nullptr);
+    f->SetVisible(true);
+    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
+    test::MovePointer({0, 0});
+    const char* const radios[] = {"单选框_节目报错", "单选框_节目申请"};
+    const FormLayout layout = SettingsWindow::Layout();
+    const auto designPlace = [&](const char* name) {
+        for (const ControlRow& r : layout.controls)
+            if (r.name == name)
+                for (const ControlRow& g : layout.controls)
+                    if (g.name == r.parent) {
+                        const int left = g.left + r.left, top = g.top + r.top;
+                        return RECT{left, top, left + r.width, top + r.height};
+                    }
+        ADD_FAILURE() << name;
+        return RECT{};
+    };
+
+    const auto expectGlyph = [&](const char* name, bool selected) {
+        SCOPED_TRACE(std::string(name) + (selected ? " selected" : " not selected"));
+        Control& radio = (*f)[name];
+        ASSERT_EQ(radio.Checked(), selected);
+        const RadioGlyph g = ReadRadioGlyph(radio.Handle());
+        std::printf("radio at %d DPI, %s: well %d..%d, ring %d past it, dot %d..%d\n", ExpectedDpi(),
+                    selected ? "selected" : "not selected", g.wellLeft, g.wellRight, g.ringDarkest, g.dotLeft,
+                    g.dotRight);
+        // The well's white stroke lies on its edge: half a line outside the 9-pixel circle.
+        EXPECT_NEAR(g.wellLeft, S(3) - S(1) / 2, S(1)) << "the well does not start at its scaled place";
+        EXPECT_NEAR(g.wellRight, S(12) + S(1) / 2, S(1)) << "the well does not reach its scaled edge";
+        EXPECT_LT(g.ringDarkest, 3 * 60) << "no dark ring past the well";
+        if (selected) {
+            // Its black stroke lies on the 6-pixel circle's edge; the teal is inside.
+            EXPECT_NEAR(g.dotLeft, S(5), S(1)) << "the dot does not start at its scaled place";
+            EXPECT_NEAR(g.dotRight, S(11) - S(1), S(1) + 1) << "the dot does not reach its scaled edge";
+        } else {
+            EXPECT_EQ(g.dotLeft, -1) << "a dot on the radio that is not selected";
+        }
+    };
+
+    test::PumpUntil([] { return false; }, 300);  // the radios' first paint over the skin
+    ASSERT_TRUE((*f)[radios[0]].Checked());
+    expectGlyph(radios[0], true);
+    expectGlyph(radios[1], false);
+
+    // Selected by the real pointer on the glyph's lower right: above 96 DPI past where a 96-DPI
+    // glyph's ring ends (14 pixels from the box's left) and outside the box's design place.
+    for (int i : {1, 0}) {
+        SCOPED_TRACE(radios[i]);
+        HWND h = (*f)[radios[i]].Handle();
+        RECT c{};
+        GetClientRect(h, &c);
+        POINT p{S(11), c.bottom / 2 + S(4)};
+        ClientToScreen(h, &p);
+        POINT inForm = p;
+        ScreenToClient(f->Handle(), &inForm);
+        const RECT design = designPlace(radios[i]);
+        if (ExpectedDpi() > kDesignDpi) {
+            EXPECT_FALSE(PtInRect(&design, inForm)) << "the point lies where a 96-DPI radio is";
+        }
+        ASSERT_TRUE(test::ClickAt(p));
+        EXPECT_TRUE(test::PumpUntil([&] { return (*f)[radios[i]].Checked(); }, 5000))
+            << "the press did not select it";
+        EXPECT_FALSE((*f)[radios[1 - i]].Checked()) << "the other radio of the group stays selected";
+        test::MovePointer({0, 0});
+        test::PumpUntil([] { return false; }, 300);
+        expectGlyph(radios[i], true);
+        expectGlyph(radios[1 - i], false);
+        if (i == 1) SaveShot(GetParent(h), "feedback_form_second_radio");
+        // Past the double-click time, so that the next press is a click of its own.
+        const DWORD at = GetTickCount(), wait = GetDoubleClickTime() + 100;
+        test::PumpUntil([&] { return GetTickCount() - at > wait; }, static_cast<int>(wait) + 1000);
+    }
+    SaveShot(f->Handle(), "feedback_form");
+    DestroyForm(SettingsWindow::kFormName);
+}
 
 TEST_F(SettingsAtScale, ControlsAreAtScaledPlacesAndTheirBoxesTakeThePointer) {
     Form* f = LoadForm(SettingsWindow::kFormName);

@@ -16,7 +16,7 @@ constexpr POINT kFeedbackBox{0, 144 + kCaption}, kProgramBox{175, 144 + kCaption
 const FormPlace kName{kFeedbackBox, 63, 32, 80, 20}, kMail{kFeedbackBox, 63, 64, 80, 20},
     kText{kFeedbackBox, 63, 96, 104, 112}, kFeedbackButton{kFeedbackBox, 78, 224, 80, 32};
 const FormPlace kProgram{kProgramBox, 63, 32, 80, 20}, kProgramMail{kProgramBox, 65, 56, 80, 20},
-    kExtra{kProgramBox, 63, 88, 104, 112}, kErrorRadio{kProgramBox, 17, 208, 80, 24},
+    kExtra{kProgramBox, 63, 88, 104, 112}, kErrorRadio{kProgramBox, 17, 208, 72, 24},
     kRequestRadio{kProgramBox, 89, 208, 80, 24}, kProgramButton{kProgramBox, 62, 235, 80, 32};
 }  // namespace forms
 

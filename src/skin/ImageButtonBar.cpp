@@ -568,9 +568,10 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
     const float fw = static_cast<float>(k.width), fh = static_cast<float>(k.height);
     const int h = k.height, alpha = k.alpha;
     const float d = static_cast<float>(ScaleToDpi(1, dpi_)), mid = (d - 1) / 2;
+    const float corner = ScaleToDpiF(kCorner, dpi_);
     const auto outline = [&](float inset) {
         return paint::RoundedPath(fx + inset + mid, fy + inset + mid, fw - 1 - 2 * (inset + mid),
-                                  fh - 1 - 2 * (inset + mid), kCorner);
+                                  fh - 1 - 2 * (inset + mid), corner);
     };
     // Each button sets its own smoothing: a bar repainted as a whole draws the same pixels as its
     // buttons drawn one by one.
@@ -585,13 +586,13 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
         // At alpha 0 (a button at rest) every colour here is transparent: nothing to draw.
         if (alpha <= 0) return;
         if (k.style == 1) {
-            paint::RoundedPath fill(fx + d, fy + d, fw - 1 - 2 * d, fh - 1 - 2 * d, kCorner);
+            paint::RoundedPath fill(fx + d, fy + d, fw - 1 - 2 * d, fh - 1 - 2 * d, corner);
             paint::FillGradient(g, fill, {fx + d, fy + d}, {fx + d, fy + fh - 2 * d}, White(alpha),
                                 White(alpha / 10));
         } else {
             GdipGraphicsPath top;
             top.CreatePath();
-            TopRoundPath(top, fx + d, fy + d, fw - 1 - 2 * d, (fh - 2 * d) / 2, kCorner);
+            TopRoundPath(top, fx + d, fy + d, fw - 1 - 2 * d, (fh - 2 * d) / 2, corner);
             paint::FillGradient(g, top, {fx + d, fy + d}, {fx + d, fy + d + fh / 2}, White(alpha),
                                 White(alpha / 20));
             GdipGraphicsPath glow;
@@ -616,11 +617,11 @@ void ImageButtonBar::DrawChrome(GdipGraphics& g, float fx, float fy, const Chrom
     GdipGraphicsPath gloss;
     gloss.CreatePath();
     if (k.pressed) {
-        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, fh - 2 * d, kCorner);
+        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, fh - 2 * d, corner);
         paint::FillGradient(g, gloss, {fx + d, fy + d}, {fx + d, fy + fh - d}, White(0), White(100));
     } else {
         const float half = static_cast<float>(h / 2);
-        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, half, kCorner);
+        TopRoundPath(gloss, fx + d, fy + d, fw - 1 - 2 * d, half, corner);
         paint::FillGradient(g, gloss, {fx + d, fy + d}, {fx + d, fy + 2 * d + half}, White(100), White(0));
     }
 }

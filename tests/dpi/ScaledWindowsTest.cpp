@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -398,7 +399,21 @@ TEST_F(ScaledWindows, TheBarsHighlightLinesScaleWithTheDpi) {
     HDC dc = GetDC(host);
     EXPECT_LT(Lightness(GetPixel(dc, b.left, y)), light - 150);
     EXPECT_GT(Lightness(GetPixel(dc, b.left + 2 * S(1) - 1, y)), dark + 150);
+    // The rounded corners scale too: along the button's top row the dark line starts where
+    // the corner's quarter circle (5 design pixels across) ends.
+    std::string profile;
+    int met = -1;
+    const int outside = Lightness(GetPixel(dc, b.left, b.top));  // the corner itself lies outside
+    for (int i = 0; i <= S(6); ++i) {
+        const int l = Lightness(GetPixel(dc, b.left + i, b.top));
+        profile += std::to_string(l) + " ";
+        if (met < 0 && l + 60 < outside) met = i;
+    }
     ReleaseDC(host, dc);
+    const double radius = ScaleToDpiF(5, ExpectedDpi()) / 2;
+    std::printf("bar corner at %d DPI: top row %s; dark line from %d, the corner's radius %.2f\n", ExpectedDpi(),
+                profile.c_str(), met, radius);
+    EXPECT_NEAR(met, radius, 1.5) << "top row: " << profile;
     test::MovePointer({0, 0});
 }
 

@@ -417,18 +417,31 @@ TEST_F(ScaledWindows, TheBarsHighlightLinesScaleWithTheDpi) {
     test::MovePointer({0, 0});
 }
 
-class SettingsAtScale : public ScaledWindows {};
+class SettingsAtScale : public ScaledWindows {
+protected:
+    // The settings window shown above everything, the pointer away from it; nullptr (with the
+    // failure recorded) when it does not come up. As in the program, the main window, skinned
+    // and with its bars, is up first: the skin's shared pictures are made for it.
+    Form* ShowSettingsOnTop() {
+        ShowMainWindow();
+        Form* f = LoadForm(SettingsWindow::kFormName);
+        EXPECT_NE(f, nullptr);
+        if (!f) return nullptr;
+        f->SetVisible(true);
+        SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        const bool shown = test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000);
+        EXPECT_TRUE(shown) << "the settings window did not show";
+        test::MovePointer({0, 0});
+        return shown ? f : nullptr;
+    }
+};
 
 // The skin's check box: a 13-pixel picture at the design size, and its hot look over the same
 // square, both scaled; the real pointer on the box past where a 96-DPI box ends lights it and
 // presses it, and the box then shows its check picture out to the scaled edge.
 TEST_F(SettingsAtScale, TheCheckBoxPictureAndItsHotSquareScaleWithTheDpi) {
-    Form* f = LoadForm(SettingsWindow::kFormName);
+    Form* f = ShowSettingsOnTop();
     ASSERT_NE(f, nullptr);
-    f->SetVisible(true);
-    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
-    test::MovePointer({0, 0});
     HWND box = (*f)[SettingsWindow::kOnTopBox].Handle();
     RECT c{};
     GetClientRect(box, &c);
@@ -541,12 +554,8 @@ RadioGlyph ReadRadioGlyph(HWND radio) {
 // the real pointer on a radio's glyph past where a 96-DPI glyph ends selects it and clears the
 // other one.
 TEST_F(SettingsAtScale, TheRadioButtonsGlyphsScaleAndThePointerSelectsThemThere) {
-    Form* f = LoadForm(SettingsWindow::kFormName);
+    Form* f = ShowSettingsOnTop();
     ASSERT_NE(f, nullptr);
-    f->SetVisible(true);
-    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
-    test::MovePointer({0, 0});
     const char* const radios[] = {"单选框_节目报错", "单选框_节目申请"};
     const FormLayout layout = SettingsWindow::Layout();
     const auto designPlace = [&](const char* name) {
@@ -582,7 +591,8 @@ TEST_F(SettingsAtScale, TheRadioButtonsGlyphsScaleAndThePointerSelectsThemThere)
         }
     };
 
-    test::PumpUntil([] { return false; }, 300);  // the radios' first paint over the skin
+    // The radios' first paint over the skin: the first window a run shows can take a while.
+    test::PumpUntil([&] { return ReadRadioGlyph((*f)[radios[1]].Handle()).ringDarkest < 3 * 60; }, 5000);
     ASSERT_TRUE((*f)[radios[0]].Checked());
     expectGlyph(radios[0], true);
     expectGlyph(radios[1], false);
@@ -620,11 +630,8 @@ TEST_F(SettingsAtScale, TheRadioButtonsGlyphsScaleAndThePointerSelectsThemThere)
 }
 
 TEST_F(SettingsAtScale, ControlsAreAtScaledPlacesAndTheirBoxesTakeThePointer) {
-    Form* f = LoadForm(SettingsWindow::kFormName);
+    Form* f = ShowSettingsOnTop();
     ASSERT_NE(f, nullptr);
-    f->SetVisible(true);
-    SetWindowPos(f->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(test::PumpUntil([&] { return IsWindowVisible(f->Handle()) != 0; }, 5000));
     const RECT w = test::WindowRectOf(f->Handle());
     EXPECT_EQ(w.right - w.left, S(SettingsWindow::kWidth));
     EXPECT_EQ(w.bottom - w.top, S(SettingsWindow::kHeight));

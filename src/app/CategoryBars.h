@@ -10,8 +10,8 @@ class Form;
 
 // Fills the main window once the service has confirmed the version (on the session's worker
 // thread; the bars carry their own changes over to the window's thread). Shows the window,
-// tips the logo, skins the window, silences the panes' navigation click for this process,
-// loads the live page and fills both bars. A later run (another current verdict, a declined
+// skins it and fills both bars (drawn once each, in the paint that follows), tips the logo,
+// silences the panes' navigation click for this process and loads the live page. A later run (another current verdict, a declined
 // update) attaches both bars afresh: one subclass, five buttons, one tooltip window each.
 // Runs wait for each other: one set-up at a time.
 void BuildCategoryBars(Form& mainWindow);

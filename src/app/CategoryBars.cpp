@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,18 @@ struct BarButton {
 };
 
 using M = MainWindow;
+
+const BarButton kBar1Buttons[] = {{&embedded::kBarTv, "电视直播", "电视直播"},
+                                  {&embedded::kBarDrama, "电视剧", "经典电视剧"},
+                                  {&embedded::kBarMovies, "影视在线", "影视在线"},
+                                  {&embedded::kBarMusic, "音乐视听", "音乐视听"},
+                                  {&embedded::kBarVariety, "综艺在线", "在线综艺"}};
+// The second button's caption follows the open flag (SecondButtonCaption).
+const BarButton kBar2Buttons[] = {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
+                                  {&embedded::kBarLocked, nullptr, "经典电视剧"},
+                                  {&embedded::kBarCinema, "影院模式", "影视在线"},
+                                  {&embedded::kBarHideWindow, "隐藏窗口", "隐藏窗口"},
+                                  {&embedded::kBarSettings, "系统设置", "系统设置，皮肤更换，反馈建议，节目申请"}};
 
 // Set-ups of the bars run one at a time: each verdict starts one on a worker of its own, and
 // two running together would interleave their changes on the same bars. Once stopped (the
@@ -103,21 +116,13 @@ void BuildCategoryBars(Form& w) {
         ShowSkinThrough(w[M::kLogoLabel].Handle());
         ShowSkinThrough(w[M::kLogo].Handle(), embedded::kLogo);
         ShowSkinThrough(w[M::kLoadingCover].Handle(), embedded::kLoading);
+        w.AttachTip(M::kLogo, "双击隐藏窗口");
         if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
-        FillBar(*p.categoryBar1, w[M::kBar1Host],
-                {{&embedded::kBarTv, "电视直播", "电视直播"},
-                 {&embedded::kBarDrama, "电视剧", "经典电视剧"},
-                 {&embedded::kBarMovies, "影视在线", "影视在线"},
-                 {&embedded::kBarMusic, "音乐视听", "音乐视听"},
-                 {&embedded::kBarVariety, "综艺在线", "在线综艺"}},
+        FillBar(*p.categoryBar1, w[M::kBar1Host], {std::begin(kBar1Buttons), std::end(kBar1Buttons)},
                 &OnCategoryBar1Click);
-        FillBar(*p.categoryBar2, w[M::kBar2Host],
-                {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
-                 {&embedded::kBarLocked, second.c_str(), "经典电视剧"},
-                 {&embedded::kBarCinema, "影院模式", "影视在线"},
-                 {&embedded::kBarHideWindow, "隐藏窗口", "隐藏窗口"},
-                 {&embedded::kBarSettings, "系统设置", "系统设置，皮肤更换，反馈建议，节目申请"}},
-                &OnCategoryBar2Click);
+        std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
+        bar2[1].caption = second.c_str();
+        FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
         p.categoryBar1->Refresh();
         p.categoryBar2->Refresh();
         // Painted now, before anything else reaches the UI thread: the live page's load that
@@ -126,9 +131,7 @@ void BuildCategoryBars(Form& w) {
         RedrawWindow(w.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         filled = true;
     });
-    // The logo's tip and the silenced clicks are needed by nothing drawn at start: after the bars.
     if (!filled || SetUpsStopped()) return;
-    w.AttachTip(M::kLogo, "双击隐藏窗口");
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.
     SilenceNavigationSoundsForThisProcess();
@@ -136,6 +139,13 @@ void BuildCategoryBars(Form& w) {
     // need nothing from it, are drawn first.
     if (SetUpsStopped()) return;
     w[M::kLivePane].Navigate(LivePageUrl());
+}
+
+void DecodeCategoryBarPicturesAhead() {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const BarButton& b : kBar1Buttons) pictures.push_back(Picture(*b.picture));
+    for (const BarButton& b : kBar2Buttons) pictures.push_back(Picture(*b.picture));
+    DecodeBarPicturesAhead(std::move(pictures));
 }
 
 void StopCategoryBarSetUps() {

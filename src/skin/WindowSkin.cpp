@@ -12,6 +12,7 @@
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/ControlSkins.h"
+#include "skin/ImageButtonBar.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "win/Dpi.h"
@@ -188,6 +189,7 @@ SkinnedWindow* RecordOf(HWND window) { return Record(FindSkinnedWindow(window));
 
 void ReleaseDecodedPictures() {
     DropBackgroundsMadeAhead();
+    DropBarPicturesDecodedAhead();
     SkinGlobals& s = Skin();
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {

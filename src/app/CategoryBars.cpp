@@ -103,12 +103,14 @@ void BuildCategoryBars(Form& w) {
     });
     if (stopped) return;
     w.SetVisible(true);
+    // The panes' click on every page load is silenced for this process only; the user's own
+    // sound scheme stays as it is.
+    SilenceNavigationSoundsForThisProcess();
     if (SetUpsStopped()) return;
     const std::string second = SecondButtonCaption(flag);
     // The skin and both bars in one call on the UI thread: no paint comes between their steps,
     // so the window's first paint after the skin draws each bar once, complete, over the skin's
     // pixels (a bar filled button by button from here was drawn part-filled, then again).
-    bool filled = false;
     Toolkit::RunOnUi([&] {
         if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
         // What holds the layout together shows the skin, not white boxes or placeholder text:
@@ -125,20 +127,16 @@ void BuildCategoryBars(Form& w) {
         FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
         p.categoryBar1->Refresh();
         p.categoryBar2->Refresh();
-        // Painted now, before anything else reaches the UI thread: the live page's load that
-        // follows keeps it busy with messages of the browser's own, which go before paints, and
-        // the second bar was drawn only a tenth of a second later.
+        if (SetUpsStopped()) return;
+        // The live page is asked for before the paint, so that the pane's document window, which
+        // the request makes at once, is there when the bars show; the load itself goes on in
+        // messages of the browser's own, after this call.
+        w[M::kLivePane].Navigate(LivePageUrl());
+        // Painted now, before anything else reaches the UI thread: the load keeps it busy for a
+        // while with those messages, which go before paints, and the second bar was drawn only a
+        // tenth of a second later.
         RedrawWindow(w.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        filled = true;
     });
-    if (!filled || SetUpsStopped()) return;
-    // The panes' click on every page load is silenced for this process only; the user's own
-    // sound scheme stays as it is.
-    SilenceNavigationSoundsForThisProcess();
-    // The live page last: loading it keeps the UI thread busy for a while, and the bars, which
-    // need nothing from it, are drawn first.
-    if (SetUpsStopped()) return;
-    w[M::kLivePane].Navigate(LivePageUrl());
 }
 
 void DecodeCategoryBarPicturesAhead() {

@@ -10,8 +10,9 @@ class Form;
 
 // Fills the main window once the service has confirmed the version (on the session's worker
 // thread; the bars carry their own changes over to the window's thread). Shows the window,
-// skins it, fills both bars, tips the logo and paints it all at once (each bar drawn once),
-// silences the panes' navigation click for this process and loads the live page. A later run (another current verdict, a declined
+// silences the panes' navigation click for this process, skins the window, tips the logo,
+// fills both bars, asks for the live page and paints it all at once (each bar drawn once)
+// before the page's load goes on. A later run (another current verdict, a declined
 // update) attaches both bars afresh: one subclass, five buttons, one tooltip window each.
 // Runs wait for each other: one set-up at a time.
 void BuildCategoryBars(Form& mainWindow);

@@ -1,7 +1,8 @@
 // Start-up and memory figures of the real client against the reference service, under the same
 // Wine as a bare Win32 window, printed in one run (medians of five starts):
 //   - process start -> a bare 1058 x 751 window visible (this program started again with
-//     --bare-window), beside process start -> the client's main window visible and skinned
+//     --bare-window), the same after loading every DLL the client's executable imports
+//     (--bare-window-dlls), beside process start -> the client's main window visible and skinned
 //     (its rounded region set) and -> both category bars drawn;
 //   - the work the client does once at start, timed here in this process with the client's
 //     own routines on its own pictures: the background decoded, its average colour, its edge
@@ -42,7 +43,49 @@ using jc::test::PumpUntil;
 
 constexpr wchar_t kBareClass[] = L"JcBareWindow";
 
-int BareWindow() {
+// The DLLs an executable imports, read from its import directory (the file's own bytes, so that
+// nothing of it is loaded here).
+std::vector<std::string> ImportedDlls(const std::wstring& path) {
+    std::vector<std::string> names;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    std::vector<unsigned char> bytes(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    const bool read = !bytes.empty() && ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                      got == bytes.size();
+    CloseHandle(f);
+    if (!read || bytes.size() < sizeof(IMAGE_DOS_HEADER)) return names;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > bytes.size())
+        return names;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(bytes.data() + dos->e_lfanew);
+    const auto* sections = IMAGE_FIRST_SECTION(nt);
+    auto offsetOf = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& h = sections[i];
+            if (rva >= h.VirtualAddress && rva < h.VirtualAddress + std::max(h.Misc.VirtualSize, h.SizeOfRawData))
+                return rva - h.VirtualAddress + h.PointerToRawData;
+        }
+        return 0;
+    };
+    // The optional header of this program's own word size, as the client is built alike.
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (size_t at = offsetOf(dir.VirtualAddress); at && at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= bytes.size();
+         at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(bytes.data() + at);
+        if (!d->Name) break;
+        const size_t name = offsetOf(d->Name);
+        if (!name || name >= bytes.size()) break;
+        names.emplace_back(reinterpret_cast<const char*>(bytes.data() + name));
+    }
+    return names;
+}
+
+int BareWindow(bool withClientDlls) {
+    // The same window after loading what the client's executable imports: the part of the
+    // client's start that no change to its own code can take away.
+    if (withClientDlls)
+        for (const std::string& dll : ImportedDlls(jc::test::ClientExecutable())) LoadLibraryA(dll.c_str());
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -82,10 +125,10 @@ BOOL CALLBACK FindVisibleWindow(HWND w, LPARAM lp) {
 }
 
 // Process start -> its window visible; negative on failure.
-double BareWindowSeconds() {
+double BareWindowSeconds(bool withClientDlls) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(self) + L"\" --bare-window";
+    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + (withClientDlls ? L"--bare-window-dlls" : L"--bare-window");
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -245,16 +288,19 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
     ref.SetIpLocation("203.0.113.9", "浙江省杭州市");
     const jc::test::ClientSettings settings = jc::test::RefServiceClientSettings(ref.Ports().http);
 
-    std::vector<double> bare, skinned, bars;
+    std::vector<double> bare, bareDlls, skinned, bars;
     for (int i = 0; i < starts; ++i) {
-        bare.push_back(BareWindowSeconds());
+        bare.push_back(BareWindowSeconds(false));
+        bareDlls.push_back(BareWindowSeconds(true));
         ClientTimes t = ClientStart(settings);
         skinned.push_back(t.skinned);
         bars.push_back(t.bars);
     }
-    const double b = Median(bare), s = Median(skinned), c = Median(bars);
+    const double b = Median(bare), d = Median(bareDlls), s = Median(skinned), c = Median(bars);
     std::printf("start-up, medians of %d (s):\n", starts);
     std::printf("  bare Win32 window visible          %.3f   [%s]\n", b, List(bare).c_str());
+    std::printf("  the same, the client's DLLs loaded %.3f   [%s]  %.2fx the bare window\n", d, List(bareDlls).c_str(),
+                d / b);
     std::printf("  main window visible and skinned    %.3f   [%s]  %.2fx the bare window\n", s, List(skinned).c_str(),
                 s / b);
     std::printf("  both category bars drawn           %.3f   [%s]  %.2fx the bare window\n", c, List(bars).c_str(),
@@ -322,7 +368,8 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return BareWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return BareWindow(false);
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window-dlls") == 0) return BareWindow(true);
     auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     return Figures(arg(1, 5), arg(2, 1000), arg(3, 10000), arg(4, 100));
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,18 @@ struct BarButton {
 };
 
 using M = MainWindow;
+
+const BarButton kBar1Buttons[] = {{&embedded::kBarTv, "电视直播", "电视直播"},
+                                  {&embedded::kBarDrama, "电视剧", "经典电视剧"},
+                                  {&embedded::kBarMovies, "影视在线", "影视在线"},
+                                  {&embedded::kBarMusic, "音乐视听", "音乐视听"},
+                                  {&embedded::kBarVariety, "综艺在线", "在线综艺"}};
+// The second button's caption follows the open flag (SecondButtonCaption).
+const BarButton kBar2Buttons[] = {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
+                                  {&embedded::kBarLocked, nullptr, "经典电视剧"},
+                                  {&embedded::kBarCinema, "影院模式", "影视在线"},
+                                  {&embedded::kBarHideWindow, "隐藏窗口", "隐藏窗口"},
+                                  {&embedded::kBarSettings, "系统设置", "系统设置，皮肤更换，反馈建议，节目申请"}};
 
 // Set-ups of the bars run one at a time: each verdict starts one on a worker of its own, and
 // two running together would interleave their changes on the same bars. Once stopped (the
@@ -90,8 +103,14 @@ void BuildCategoryBars(Form& w) {
     });
     if (stopped) return;
     w.SetVisible(true);
-    w.AttachTip(M::kLogo, "双击隐藏窗口");
+    // The panes' click on every page load is silenced for this process only; the user's own
+    // sound scheme stays as it is.
+    SilenceNavigationSoundsForThisProcess();
     if (SetUpsStopped()) return;
+    const std::string second = SecondButtonCaption(flag);
+    // The skin and both bars in one call on the UI thread: no paint comes between their steps,
+    // so the window's first paint after the skin draws each bar once, complete, over the skin's
+    // pixels (a bar filled button by button from here was drawn part-filled, then again).
     Toolkit::RunOnUi([&] {
         if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
         // What holds the layout together shows the skin, not white boxes or placeholder text:
@@ -99,34 +118,32 @@ void BuildCategoryBars(Form& w) {
         ShowSkinThrough(w[M::kLogoLabel].Handle());
         ShowSkinThrough(w[M::kLogo].Handle(), embedded::kLogo);
         ShowSkinThrough(w[M::kLoadingCover].Handle(), embedded::kLoading);
+        w.AttachTip(M::kLogo, "双击隐藏窗口");
+        if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
+        FillBar(*p.categoryBar1, w[M::kBar1Host], {std::begin(kBar1Buttons), std::end(kBar1Buttons)},
+                &OnCategoryBar1Click);
+        std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
+        bar2[1].caption = second.c_str();
+        FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
+        p.categoryBar1->Refresh();
+        p.categoryBar2->Refresh();
+        if (SetUpsStopped()) return;
+        // The live page is asked for before the paint, so that the pane's document window, which
+        // the request makes at once, is there when the bars show; the load itself goes on in
+        // messages of the browser's own, after this call.
+        w[M::kLivePane].Navigate(LivePageUrl());
+        // Painted now, before anything else reaches the UI thread: the load keeps it busy for a
+        // while with those messages, which go before paints, and the second bar was drawn only a
+        // tenth of a second later.
+        RedrawWindow(w.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     });
-    // The panes' click on every page load is silenced for this process only; the user's own
-    // sound scheme stays as it is.
-    SilenceNavigationSoundsForThisProcess();
-    if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
-    FillBar(*p.categoryBar1, w[M::kBar1Host],
-            {{&embedded::kBarTv, "电视直播", "电视直播"},
-             {&embedded::kBarDrama, "电视剧", "经典电视剧"},
-             {&embedded::kBarMovies, "影视在线", "影视在线"},
-             {&embedded::kBarMusic, "音乐视听", "音乐视听"},
-             {&embedded::kBarVariety, "综艺在线", "在线综艺"}},
-            &OnCategoryBar1Click);
-    if (SetUpsStopped()) return;
-    const std::string second = SecondButtonCaption(flag);
-    FillBar(*p.categoryBar2, w[M::kBar2Host],
-            {{&embedded::kBarLiveShow, "美女直播", "电视直播"},
-             {&embedded::kBarLocked, second.c_str(), "经典电视剧"},
-             {&embedded::kBarCinema, "影院模式", "影视在线"},
-             {&embedded::kBarHideWindow, "隐藏窗口", "隐藏窗口"},
-             {&embedded::kBarSettings, "系统设置", "系统设置，皮肤更换，反馈建议，节目申请"}},
-            &OnCategoryBar2Click);
-    if (SetUpsStopped()) return;
-    p.categoryBar1->Refresh();
-    p.categoryBar2->Refresh();
-    // The live page last: loading it keeps the UI thread busy for a while, and the bars, which
-    // need nothing from it, are drawn first.
-    if (SetUpsStopped()) return;
-    w[M::kLivePane].Navigate(LivePageUrl());
+}
+
+void DecodeCategoryBarPicturesAhead() {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const BarButton& b : kBar1Buttons) pictures.push_back(Picture(*b.picture));
+    for (const BarButton& b : kBar2Buttons) pictures.push_back(Picture(*b.picture));
+    DecodeBarPicturesAhead(std::move(pictures));
 }
 
 void StopCategoryBarSetUps() {

@@ -10,11 +10,16 @@ class Form;
 
 // Fills the main window once the service has confirmed the version (on the session's worker
 // thread; the bars carry their own changes over to the window's thread). Shows the window,
-// tips the logo, skins the window, silences the panes' navigation click for this process,
-// loads the live page and fills both bars. A later run (another current verdict, a declined
+// silences the panes' navigation click for this process, skins the window, tips the logo,
+// fills both bars, asks for the live page and paints it all at once (each bar drawn once)
+// before the page's load goes on. A later run (another current verdict, a declined
 // update) attaches both bars afresh: one subclass, five buttons, one tooltip window each.
 // Runs wait for each other: one set-up at a time.
 void BuildCategoryBars(Form& mainWindow);
+
+// Starts decoding the ten button pictures on a worker (at program start, GDI+ started): the
+// bars' first paint takes them instead of decoding them on the UI thread.
+void DecodeCategoryBarPicturesAhead();
 
 // Called on the UI thread when the program is about to end with a box of its own: no set-up
 // makes any further change to the windows, and one under way has stopped when this returns

@@ -55,14 +55,21 @@ MainWindow::MainWindow() : Form(Layout()) {}
 
 MainWindow* MainWindow::Find() { return dynamic_cast<MainWindow*>(FindForm(kFormName)); }
 
+void MainWindow::OnCreating() {
+    // The session's verdict and announcements reach the program's state through these hooks,
+    // and once the verdict has made the window visible they skin it.
+    SetSessionHooks(&TheAppSessionHooks());
+    // Connecting and looking the address up need none of the windows, and take a while: they run
+    // while the windows are made. The report goes out once the version label answers, which it
+    // does when the UI thread is back in its loop, the window complete, so the verdict is never
+    // handled before the window exists.
+    StartServiceSession(*this);
+}
+
 void MainWindow::OnCreated() {
     (*this)[kLogo].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)[kLogo].onDoubleClick = [this] { HideToMiniWindow(); };
     WireCategoryPanes(*this);
-    // The session's verdict and announcements reach the program's state through these hooks,
-    // and once the verdict has made the window visible they skin it.
-    SetSessionHooks(&TheAppSessionHooks());
-    StartServiceSession(*this);
 }
 
 bool MainWindow::OnCanClose() {

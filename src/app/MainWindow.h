@@ -44,6 +44,7 @@ public:
     // The one way to reach the main window: null unless its window exists.
     static MainWindow* Find();
 
+    void OnCreating() override;
     void OnCreated() override;
     bool OnCanClose() override;
     // On a screen of another DPI the category bars follow their hosts.

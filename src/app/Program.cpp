@@ -67,8 +67,9 @@ void StartProgram() {
 
     SkinGlobals& skin = Skin();
     skin.gdipToken = GdipStartup();
-    // The main window's background takes a while to make (decoding, average colour, fade); it
-    // is made on workers while the window is created and the service's verdict awaited.
+    // The main window's background takes a while to make (decoding, average colour, fade), and
+    // the bars' pictures to decode: that is done on workers while the window is created and the
+    // service's verdict awaited.
     PrepareBackground(BuiltInBackground());
     if (const std::string saved = ReadSettingsFile(Deployment().settingsFile2); !saved.empty()) {
         BackgroundOptions b;
@@ -76,6 +77,7 @@ void StartProgram() {
         b.mode = 0;
         PrepareBackground(b);
     }
+    DecodeCategoryBarPicturesAhead();
     HINSTANCE module = GetModuleHandleW(nullptr);
     HICON icon = LoadIconW(module, MAKEINTRESOURCEW(129));
     if (!icon) icon = LoadIconW(module, L"DEFAULT_ICON");

@@ -281,6 +281,7 @@ bool Form::Create() {
             style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
         impl_->destroyNotified = false;
         impl_->ready = false;
+        OnCreating();
         const int dpi = SystemDpi();
         impl_->dpi = dpi;
         HWND h = CreateWindowExW(0, kFormClass, Wide(layout_.caption).c_str(), style, ScaleToDpi(layout_.left, dpi),

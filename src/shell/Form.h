@@ -82,6 +82,10 @@ public:
     HWND TipWindow() const;
 
     // Window events, as virtual handlers of the concrete form.
+    // On the UI thread as Create begins, before the window and its controls exist: work that
+    // needs only the form's controls as objects (a TCP client's session) starts here and runs
+    // while the windows are made.
+    virtual void OnCreating() {}
     virtual void OnCreated() {}
     virtual bool OnCanClose() { return true; }
     virtual void OnWillDestroy() {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <type_traits>
 
@@ -19,6 +20,8 @@
 #include "win/Dpi.h"
 #include "win/GdiScopes.h"
 #include "win/WindowThread.h"
+
+#include <objbase.h>
 
 namespace jc {
 
@@ -536,14 +539,91 @@ void ImageButtonBar::SetCaptionColourMode(int mode) {
     });
 }
 
+// ---------------------------------------------------------------- pictures decoded ahead
+
+namespace {
+using DecodedPictures = std::vector<std::shared_ptr<GdipImage>>;
+struct PictureAhead {
+    std::vector<uint8_t> bytes;
+    std::shared_future<DecodedPictures> batch;  // decoded by one worker, in order
+    size_t index = 0;
+};
+// Guards the list; each batch is decoded by its worker and each picture taken once.
+std::mutex g_aheadLock;
+std::vector<PictureAhead> g_ahead;
+
+DecodedPictures DecodeAll(const std::vector<std::vector<uint8_t>>& pictures) {
+    // The picture codecs may need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    DecodedPictures decoded;
+    for (const auto& bytes : pictures) {
+        auto picture = std::make_shared<GdipImage>();
+        decoded.push_back(!bytes.empty() && picture->LoadFromBytes(bytes) ? std::move(picture) : nullptr);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return decoded;
+}
+
+// The picture decoded ahead from these bytes, taken out of the list; null when there is none.
+std::shared_ptr<GdipImage> TakePictureDecodedAhead(const std::vector<uint8_t>& bytes) {
+    std::shared_future<DecodedPictures> batch;
+    size_t index = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_aheadLock);
+        if (g_ahead.empty()) return nullptr;
+        for (auto it = g_ahead.begin(); it != g_ahead.end(); ++it) {
+            if (it->bytes != bytes) continue;
+            batch = it->batch;
+            index = it->index;
+            g_ahead.erase(it);
+            break;
+        }
+    }
+    if (!batch.valid()) return nullptr;
+    try {
+        const DecodedPictures& decoded = batch.get();
+        return index < decoded.size() ? decoded[index] : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // the worker gave up (no memory): decoded on the spot instead
+    }
+}
+}  // namespace
+
+void DecodeBarPicturesAhead(std::vector<std::vector<uint8_t>> pictures) {
+    if (pictures.empty()) return;
+    std::shared_future<DecodedPictures> batch;
+    try {
+        batch = std::async(std::launch::async, DecodeAll, pictures).share();
+    } catch (const std::system_error&) {
+        return;  // no worker: each picture is decoded at its first draw
+    }
+    std::lock_guard<std::mutex> lock(g_aheadLock);
+    for (size_t i = 0; i < pictures.size(); ++i) g_ahead.push_back({std::move(pictures[i]), batch, i});
+}
+
+void DropBarPicturesDecodedAhead() {
+    std::vector<PictureAhead> ahead;
+    {
+        std::lock_guard<std::mutex> lock(g_aheadLock);
+        ahead.swap(g_ahead);
+    }
+    for (PictureAhead& p : ahead)
+        if (p.batch.valid()) p.batch.wait();
+    // The last references to the batches' pictures go here, before GDI+ does.
+}
+
 // ---------------------------------------------------------------- drawing
 
-GdipImage* ImageButtonBar::Picture(ImageButton& b, std::unique_ptr<GdipImage>& scratch) {
-    if (g_drawing == BarDrawing::kKeepDecoded) return DecodeOnce(b.decoded, b.image);
+GdipImage* ImageButtonBar::Picture(ImageButton& b, std::shared_ptr<GdipImage>& scratch) {
+    if (g_drawing == BarDrawing::kKeepDecoded) {
+        if (!b.decoded && !b.image.empty()) b.decoded = TakePictureDecodedAhead(b.image);
+        return DecodeOnce(b.decoded, b.image);
+    }
     // Decoded for this draw only: on every draw, or once for a composed layer that is kept.
     b.decoded.reset();
     if (b.image.empty()) return nullptr;
-    scratch = std::make_unique<GdipImage>();
+    if ((scratch = TakePictureDecodedAhead(b.image))) return scratch.get();
+    scratch = std::make_shared<GdipImage>();
     return scratch->LoadFromBytes(b.image) ? scratch.get() : nullptr;
 }
 
@@ -756,7 +836,7 @@ void ImageButtonBar::DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, 
     // Above 96 DPI the pictures are drawn larger than they were made: with the high-quality
     // filter, so that they stay smooth (at 96 DPI the drawing stays as it always was).
     if (dpi_ != kDesignDpi) g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
-    std::unique_ptr<GdipImage> scratch;
+    std::shared_ptr<GdipImage> scratch;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), fd = static_cast<float>(d);
     if (b.caption.empty()) {

@@ -265,7 +265,7 @@ class ImageButtonBar {
     const MemorySurface* ContentLayer(ImageButton& b, int w, int h);
     void PositionOf(int n, ButtonRect& r) const;
     void AdoptPageWindow(HWND page, bool show);
-    GdipImage* Picture(ImageButton& b, std::unique_ptr<GdipImage>& scratch);
+    GdipImage* Picture(ImageButton& b, std::shared_ptr<GdipImage>& scratch);
     void DrawIconAndCaption(GdipGraphics& g, ImageButton& b, int x, int y, int w, int h, int d);
     void FadeStep(HWND w);
     void HandOverToFadeOut();
@@ -317,5 +317,14 @@ class ImageButtonBar {
     unsigned lookStamp_ = 1;
     std::vector<std::pair<ChromeKey, MemorySurface>> chrome_;
 };
+
+// Starts decoding pictures that bars will show soon on a worker of their own (the category
+// bars' ten, at program start, while the main window is made and the verdict awaited): the
+// first draw of a button whose picture has the same bytes takes its decoded picture, waiting for
+// the worker if need be, instead of decoding it on the UI thread. GDI+ must be started, and
+// stays started until ReleaseDecodedPictures, which drops those not taken.
+void DecodeBarPicturesAhead(std::vector<std::vector<uint8_t>> pictures);
+// Drops the pictures decoded ahead and not taken, after waiting for their worker.
+void DropBarPicturesDecodedAhead();
 
 }  // namespace jc

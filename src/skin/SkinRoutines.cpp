@@ -209,11 +209,18 @@ std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::stri
 }
 
 std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left, GdipBitmap* faded) {
-    const int W = static_cast<int>(source.GetImageWidth()), H = static_cast<int>(source.GetImageHeight());
-    if (W <= 0 || H <= 0) return {};
-    if (a < 0) a = static_cast<int>(0.3 * W);
     GdipBitmap out;
-    if (!out.CreateBlank(W, H)) return {};
+    if (!EdgeFadeInto(source, a, k, left, out)) return {};
+    std::vector<uint8_t> png = out.SaveToBytes(kGdipFormatPng);
+    if (faded && !png.empty()) *faded = std::move(out);
+    return png;
+}
+
+bool EdgeFadeInto(GdipBitmap& source, int a, uint32_t k, bool left, GdipBitmap& out) {
+    const int W = static_cast<int>(source.GetImageWidth()), H = static_cast<int>(source.GetImageHeight());
+    if (W <= 0 || H <= 0) return false;
+    if (a < 0) a = static_cast<int>(0.3 * W);
+    if (!out.CreateBlank(W, H)) return false;
     {
         GdipGraphics g;
         g.CreateFromImage(out);
@@ -236,9 +243,7 @@ std::vector<uint8_t> EdgeFadeOf(GdipBitmap& source, int a, uint32_t k, bool left
         bottom.CreateLineBrush({start.x, fh - fa}, {end.x, fh}, ToArgb(k, 0), ToArgb(k, 255));
         g.FillRectangle(bottom, 0, fh - fa + 1, fw, fa);
     }
-    std::vector<uint8_t> png = out.SaveToBytes(kGdipFormatPng);
-    if (faded && !png.empty()) *faded = std::move(out);
-    return png;
+    return true;
 }
 
 intptr_t InvokeHandler(uintptr_t routine, const std::vector<intptr_t>& a, bool callerRemoves) {

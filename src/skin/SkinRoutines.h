@@ -58,6 +58,8 @@ std::vector<uint8_t> EdgeFade(const std::vector<uint8_t>& bytes, const std::stri
 // (the pixels the PNG bytes decode to), so that it need not be decoded again.
 std::vector<uint8_t> EdgeFadeOf(GdipBitmap& picture, int fadeWidth, uint32_t colour, bool left,
                                 GdipBitmap* faded = nullptr);
+// The faded picture alone, drawn into faded, without its PNG bytes; false when it cannot be made.
+bool EdgeFadeInto(GdipBitmap& picture, int fadeWidth, uint32_t colour, bool left, GdipBitmap& faded);
 // Calls a routine with the standard calling convention (or the C one when the caller removes
 // the arguments) with up to 4 arguments; 0 for a null routine or more arguments.
 intptr_t InvokeHandler(uintptr_t routine, const std::vector<intptr_t>& args = {}, bool callerRemoves = false);

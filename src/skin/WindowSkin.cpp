@@ -12,6 +12,7 @@
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipStartup.h"
 #include "skin/ControlSkins.h"
+#include "skin/ImageButtonBar.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
 #include "win/Dpi.h"
@@ -64,44 +65,62 @@ void SetOwnImage(SkinnedWindow& r, const Bytes& image, int mode) {
 // ---------------------------------------------------------------- backgrounds made ahead
 
 namespace {
-// A background as SetBackground makes it from a picture: the average colour, the faded
-// picture's bytes and the faded picture ready to paint, as the first paint would decode it.
+// A background as SetBackground makes it from a picture: the average colour and the faded
+// picture ready to paint, as the first paint would decode it; its PNG bytes follow, encoded on
+// the same worker while the first render already paints the picture.
 struct MadeBackground {
     uint32_t colour = 0;
-    Bytes image;
     std::shared_ptr<GdipBitmap> decoded;
+    std::shared_future<Bytes> image;
 };
 
 struct PendingBackground {
     Bytes bytes;
     std::string path;
     int mode = 0;
-    std::future<MadeBackground> made;
+    std::shared_future<MadeBackground> made;  // the colour and the faded picture
+    std::shared_future<Bytes> encoded;        // the worker's result: the PNG bytes
 };
 
 // Guards the list; the results themselves are each made by one worker and taken once.
 std::mutex g_pendingLock;
 std::list<PendingBackground> g_pending;
 
-MadeBackground MakeBackground(const Bytes& bytes, const std::string& path, int mode) {
+// The worker: the colour and the faded picture handed over through drawn as soon as they are
+// made, then the faded picture's PNG bytes as the result.
+Bytes MakeBackground(const Bytes& bytes, const std::string& path, int mode, std::promise<MadeBackground>& drawn) {
     // The picture codecs may need COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    MadeBackground m;
-    {
-        // Decoded once for both the colour and the fade.
-        GdipBitmap source;
-        const bool decoded = path.empty() ? !bytes.empty() && source.LoadFromBytes(bytes)
-                                          : source.LoadFromFileW(Wide(path));
-        if (decoded) {
-            m.colour = AverageColourOf(source) & 0xFFFFFF;
-            // The faded picture is kept as it was drawn: the bytes would decode to the same pixels.
-            auto faded = std::make_shared<GdipBitmap>();
-            m.image = EdgeFadeOf(source, -1, m.colour, mode == 1, faded.get());
-            if (!m.image.empty() && faded->BitmapHandle()) m.decoded = std::move(faded);
+    struct ComScope {
+        HRESULT com;
+        ~ComScope() {
+            if (SUCCEEDED(com)) CoUninitialize();
         }
+    } comScope{com};
+    MadeBackground m;
+    // Decoded once for both the colour and the fade.
+    GdipBitmap source;
+    const bool decoded =
+        path.empty() ? !bytes.empty() && source.LoadFromBytes(bytes) : source.LoadFromFileW(Wide(path));
+    if (!decoded) {
+        drawn.set_value(m);
+        return {};
     }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return m;
+    m.colour = AverageColourOf(source) & 0xFFFFFF;
+    // The faded picture is kept as it was drawn: the bytes would decode to the same pixels. The
+    // painter gets it at once; the bytes are encoded from a copy, as one GDI+ picture is not to be
+    // used by two threads at the same time.
+    auto faded = std::make_shared<GdipBitmap>();
+    GdipBitmap copy;
+    if (!EdgeFadeInto(source, -1, m.colour, mode == 1, *faded) || !faded->BitmapHandle() || !faded->Clone(copy)) {
+        Bytes png = EdgeFadeOf(source, -1, m.colour, mode == 1, faded.get());
+        if (!png.empty() && faded->BitmapHandle()) m.decoded = std::move(faded);
+        drawn.set_value(m);
+        return png;
+    }
+    m.decoded = std::move(faded);
+    drawn.set_value(m);
+    return copy.SaveToBytes(kGdipFormatPng);
 }
 
 bool MadeAhead(const BackgroundOptions& o) {
@@ -109,16 +128,18 @@ bool MadeAhead(const BackgroundOptions& o) {
     return !o.backgroundColour && (mode == 0 || mode == 1) && (!o.path.empty() || !o.bytes.empty());
 }
 
-// The background made ahead for these options, waited for if its worker has not finished;
+// The background made ahead for these options, waited for if its worker has not drawn it yet;
 // nothing when none was started for them.
 std::optional<MadeBackground> TakeMadeBackground(const BackgroundOptions& o) {
     if (!MadeAhead(o)) return std::nullopt;
-    std::future<MadeBackground> made;
+    std::shared_future<MadeBackground> made;
+    std::shared_future<Bytes> encoded;
     {
         std::lock_guard<std::mutex> lock(g_pendingLock);
         for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
             if (it->mode == o.mode.value_or(4) && it->path == o.path && (!o.path.empty() || it->bytes == o.bytes)) {
                 made = std::move(it->made);
+                encoded = std::move(it->encoded);
                 g_pending.erase(it);
                 break;
             }
@@ -126,9 +147,20 @@ std::optional<MadeBackground> TakeMadeBackground(const BackgroundOptions& o) {
     }
     if (!made.valid()) return std::nullopt;
     try {
-        return made.get();
+        MadeBackground m = made.get();
+        m.image = std::move(encoded);
+        return m;
     } catch (const std::exception&) {
         return std::nullopt;  // the worker gave up (no memory): made on the spot instead
+    }
+}
+
+// The PNG bytes of a background made ahead, waited for; empty when they could not be made.
+Bytes EncodedBytes(const MadeBackground& m) {
+    try {
+        return m.image.valid() ? m.image.get() : Bytes{};
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
@@ -141,7 +173,7 @@ void DropBackgroundsMadeAhead() {
         pending.swap(g_pending);
     }
     for (PendingBackground& p : pending)
-        if (p.made.valid()) p.made.wait();
+        if (p.encoded.valid()) p.encoded.wait();
 }
 
 void PrepareBackground(const BackgroundOptions& o) {
@@ -151,7 +183,13 @@ void PrepareBackground(const BackgroundOptions& o) {
     p.path = o.path;
     p.mode = o.mode.value_or(4);
     try {
-        p.made = std::async(std::launch::async, MakeBackground, p.bytes, p.path, p.mode);
+        // The worker keeps the promise; should it give up before keeping it, the promise is
+        // broken and the background is made on the spot.
+        auto drawn = std::make_shared<std::promise<MadeBackground>>();
+        p.made = drawn->get_future().share();
+        p.encoded = std::async(std::launch::async, [bytes = p.bytes, path = p.path, mode = p.mode, drawn] {
+                        return MakeBackground(bytes, path, mode, *drawn);
+                    }).share();
     } catch (const std::system_error&) {
         return;  // no worker: SetBackground makes it itself
     }
@@ -188,6 +226,7 @@ SkinnedWindow* RecordOf(HWND window) { return Record(FindSkinnedWindow(window));
 
 void ReleaseDecodedPictures() {
     DropBackgroundsMadeAhead();
+    DropBarPicturesDecodedAhead();
     SkinGlobals& s = Skin();
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {
@@ -380,7 +419,9 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
         s.backgroundColour = made->colour;
         if (skinColour == -1) s.skinColour = s.backgroundColour;
         s.backgroundMode = o.mode.value_or(4);
-        s.backgroundImage = std::move(made->image);
+        // The bytes are taken once the windows have rendered with the picture: the worker
+        // encodes them meanwhile.
+        s.backgroundImage.clear();
     } else if (!o.path.empty() || !o.bytes.empty()) {
         s.backgroundColour = o.backgroundColour ? *o.backgroundColour : AverageColour(o.bytes, o.path) & 0xFFFFFF;
         if (skinColour == -1) s.skinColour = s.backgroundColour;
@@ -399,19 +440,32 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
         s.backgroundColour = *o.backgroundColour;
         if (skinColour == -1) s.skinColour = s.backgroundColour;
     }
-    s.decodedBackground = made ? std::move(made->decoded) : nullptr;
+    s.decodedBackground = made ? made->decoded : nullptr;
     ++s.backgroundGeneration;
 
-    for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
-        SkinnedWindow& r = *s.skinnedWindows[i];
-        HWND w = r.window;
-        if (!IsWindowVisible(w)) continue;
-        Render(static_cast<int>(i) + 1, nullptr, false);
-        InvalidateRect(w, nullptr, FALSE);
-        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
-        for (const HeaderSkin& h : r.headers)
-            if (h.window) InvalidateRect(h.window, nullptr, FALSE);
+    const auto renderShown = [&] {
+        for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
+            SkinnedWindow& r = *s.skinnedWindows[i];
+            HWND w = r.window;
+            if (!IsWindowVisible(w)) continue;
+            Render(static_cast<int>(i) + 1, nullptr, false);
+            InvalidateRect(w, nullptr, FALSE);
+            for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (IsWindowVisible(c)) InvalidateRect(c, nullptr, TRUE);
+            for (const HeaderSkin& h : r.headers)
+                if (h.window) InvalidateRect(h.window, nullptr, FALSE);
+        }
+    };
+    renderShown();
+    if (made) {
+        s.backgroundImage = EncodedBytes(*made);
+        // Without its bytes (no memory to encode them) the background has no picture, as one
+        // made here would have none: the windows render again without it.
+        if (s.backgroundImage.empty() && s.decodedBackground) {
+            s.decodedBackground.reset();
+            ++s.backgroundGeneration;
+            renderShown();
+        }
     }
 }
 

@@ -184,7 +184,7 @@ SkinnedWindow* RecordOf(HWND window);
 // The caption buttons' row width from the buttons' draw widths, at the record's DPI.
 void UpdateCaptionButtonsWidth(SkinnedWindow& r);
 // Releases every GDI+ object the skin keeps decoded (before GDI+ shuts down), after waiting for
-// the backgrounds still being made ahead.
+// the backgrounds still being made ahead and the bar pictures still being decoded ahead.
 void ReleaseDecodedPictures();
 // Starts making, on a worker, the background SetBackground makes from options with a picture
 // (average colour, faded picture, decoded): the next SetBackground with the same picture and

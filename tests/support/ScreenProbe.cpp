@@ -1,6 +1,7 @@
 #include "support/ScreenProbe.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "support/RecordingSeam.h"
 
@@ -39,17 +40,70 @@ POINT FreePointOf(HWND window, HWND over) {
     return {(free.left + free.right) / 2, (free.top + free.bottom) / 2};
 }
 
-bool PictureDrawnAt(POINT c) {
-    HDC screen = GetDC(nullptr);
+namespace {
+
+// A copy of a rectangle of the screen, taken with one BitBlt: under Wine every GetPixel of the
+// screen is a round trip to the X server (about 60 microseconds here), so reading the ten
+// buttons' neighbourhoods pixel by pixel took up to 90 ms, long enough to hide when they were
+// drawn. Pixels off the screen read as CLR_INVALID, as GetPixel gives them.
+class ScreenCopy {
+public:
+    explicit ScreenCopy(const RECT& area) : area_(area) {
+        const int w = area.right - area.left, h = area.bottom - area.top;
+        if (w <= 0 || h <= 0) return;
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (memory && bitmap && bits) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            if (BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY)) {
+                GdiFlush();
+                const auto* p = static_cast<const uint32_t*>(bits);
+                pixels_.assign(p, p + static_cast<size_t>(w) * h);
+            }
+            SelectObject(memory, old);
+        }
+        if (bitmap) DeleteObject(bitmap);
+        if (memory) DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        screen_ = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                   GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                   GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+
+    COLORREF Pixel(int x, int y) const {
+        if (pixels_.empty() || x < area_.left || y < area_.top || x >= area_.right || y >= area_.bottom ||
+            x < screen_.left || y < screen_.top || x >= screen_.right || y >= screen_.bottom)
+            return pixels_.empty() ? ScreenPixel({x, y}) : CLR_INVALID;
+        const uint32_t bgra = pixels_[static_cast<size_t>(y - area_.top) * (area_.right - area_.left) + (x - area_.left)];
+        return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+    }
+
+private:
+    RECT area_;
+    RECT screen_{};
+    std::vector<uint32_t> pixels_;
+};
+
+// The neighbourhood PictureDrawnAt samples around c.
+RECT SampleArea(POINT c) { return {c.x - 20, c.y - 24, c.x + 20, c.y + 8}; }
+
+bool PictureDrawnIn(const ScreenCopy& screen, POINT c) {
     std::vector<COLORREF> seen;
     for (int y = c.y - 24; y < c.y + 8; y += 3)
         for (int x = c.x - 20; x < c.x + 20; x += 3) {
-            const COLORREF p = GetPixel(screen, x, y);
+            const COLORREF p = screen.Pixel(x, y);
             if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
         }
-    ReleaseDC(nullptr, screen);
     return seen.size() >= 6;
 }
+
+}  // namespace
+
+bool PictureDrawnAt(POINT c) { return PictureDrawnIn(ScreenCopy(SampleArea(c)), c); }
 
 POINT CategoryButtonCentre(HWND main, int bar, int index) {
     const RECT r = WindowRectOf(main);
@@ -67,8 +121,15 @@ std::vector<POINT> StripPoints(HWND main) {
 }
 
 bool AllCategoryButtonsDrawn(HWND main) {
-    const std::vector<POINT> strip = StripPoints(main);
-    return std::all_of(strip.begin(), strip.end() - 1, PictureDrawnAt);
+    std::vector<POINT> buttons = StripPoints(main);
+    buttons.pop_back();  // the logo
+    RECT area = SampleArea(buttons.front());
+    for (POINT c : buttons) {
+        const RECT a = SampleArea(c);
+        UnionRect(&area, &area, &a);
+    }
+    const ScreenCopy screen(area);
+    return std::all_of(buttons.begin(), buttons.end(), [&](POINT c) { return PictureDrawnIn(screen, c); });
 }
 
 }  // namespace jc::test

@@ -2,8 +2,10 @@
 // Wine as a bare Win32 window, printed in one run (medians of five starts):
 //   - process start -> a bare 1058 x 751 window visible (this program started again with
 //     --bare-window), the same after loading every DLL the client's executable imports
-//     (--bare-window-dlls), beside process start -> the client's main window visible and skinned
-//     (its rounded region set) and -> both category bars drawn;
+//     (--bare-window-dlls), beside process start -> the client's main window visible, shaped by
+//     the skin (its rounded region set), visible and skinned (the skin's frame on the screen) and
+//     -> both category bars drawn; and the same with the verdict held back 150 ms after the
+//     report, timed from the verdict;
 //   - the work the client does once at start, timed here in this process with the client's
 //     own routines on its own pictures: the background decoded, its average colour, its edge
 //     fade, its re-encoding as PNG, and the ten bar pictures decoded; and the background as
@@ -153,22 +155,68 @@ bool Skinned(HWND main) {
     return has;
 }
 
+// The skin's own drawing on the screen: the title's first characters and the close button's
+// cross, which nothing but the skin's frame draws (a window shown before its frame is
+// composed shows a plain surface there).
+bool FrameOnScreen(HWND main) {
+    const RECT r = jc::test::WindowRectOf(main);
+    return jc::test::PictureDrawnAt({r.left + 60, r.top + 13}) && jc::test::PictureDrawnAt({r.right - 21, r.top + 10});
+}
+
+// Polls every millisecond, pumping this thread's messages, until done() or the time is up.
+template <typename Done>
+bool Poll(Done done, int timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(1);
+    }
+}
+
 struct ClientTimes {
-    double skinned = -1, bars = -1;
+    double visible = -1, shaped = -1, framed = -1, bars = -1;
 };
 
-ClientTimes ClientStart(const jc::test::ClientSettings& settings) {
+// The times of the main window's steps on the screen, in seconds from since(); each step is
+// looked for once the one before it was seen.
+template <typename Since>
+ClientTimes WatchMainWindow(ClientRun& run, Since since) {
     ClientTimes t;
-    ClientRun run;
-    if (!run.Start(settings)) return t;
     HWND main = nullptr;
-    if (PumpUntil([&] {
-            main = run.MainWindow();
-            return main && IsWindowVisible(main) && Skinned(main);
-        }, 30000))
-        t.skinned = run.SecondsSinceStart();
-    if (main && PumpUntil([&] { return jc::test::AllCategoryButtonsDrawn(main); }, 30000))
-        t.bars = run.SecondsSinceStart();
+    if (!Poll([&] { return (main = run.MainWindow()) && IsWindowVisible(main); }, 30000)) return t;
+    t.visible = since();
+    if (!Poll([&] { return Skinned(main); }, 30000)) return t;
+    t.shaped = since();
+    if (!Poll([&] { return FrameOnScreen(main); }, 30000)) return t;
+    t.framed = since();
+    if (Poll([&] { return jc::test::AllCategoryButtonsDrawn(main); }, 30000)) t.bars = since();
+    return t;
+}
+
+ClientTimes ClientStart(const jc::test::ClientSettings& settings) {
+    ClientRun run;
+    if (!run.Start(settings)) return {};
+    return WatchMainWindow(run, [&] { return run.SecondsSinceStart(); });
+}
+
+// The verdict held back for delayMs after the report reached the service, as over a real
+// network, then sent: the times from sending it.
+ClientTimes DelayedVerdictStart(const jc::test::ClientSettings& settings, jc::test::RefServiceControl& ref,
+                                int delayMs) {
+    ref.ClearSessionLog();
+    ref.SetVerdictNone();
+    ClientRun run;
+    ClientTimes t;
+    if (run.Start(settings) && !ref.WaitForSession("version", 1, 30000).empty()) {
+        Poll([] { return false; }, delayMs);
+        LARGE_INTEGER sent;
+        QueryPerformanceCounter(&sent);
+        if (ref.SendRaw("版本为最新版本是否是开播") == 1) t = WatchMainWindow(run, [&] { return Seconds(sent); });
+    }
+    ref.SetVerdictCurrent("是");
     return t;
 }
 
@@ -288,23 +336,42 @@ int Figures(int starts, int announcements, int hovers, int cycles) {
     ref.SetIpLocation("203.0.113.9", "浙江省杭州市");
     const jc::test::ClientSettings settings = jc::test::RefServiceClientSettings(ref.Ports().http);
 
-    std::vector<double> bare, bareDlls, skinned, bars;
+    std::vector<double> bare, bareDlls, visible, shaped, framed, bars;
     for (int i = 0; i < starts; ++i) {
         bare.push_back(BareWindowSeconds(false));
         bareDlls.push_back(BareWindowSeconds(true));
-        ClientTimes t = ClientStart(settings);
-        skinned.push_back(t.skinned);
+        const ClientTimes t = ClientStart(settings);
+        visible.push_back(t.visible);
+        shaped.push_back(t.shaped);
+        framed.push_back(t.framed);
         bars.push_back(t.bars);
     }
-    const double b = Median(bare), d = Median(bareDlls), s = Median(skinned), c = Median(bars);
+    const double b = Median(bare);
     std::printf("start-up, medians of %d (s):\n", starts);
     std::printf("  bare Win32 window visible          %.3f   [%s]\n", b, List(bare).c_str());
-    std::printf("  the same, the client's DLLs loaded %.3f   [%s]  %.2fx the bare window\n", d, List(bareDlls).c_str(),
-                d / b);
-    std::printf("  main window visible and skinned    %.3f   [%s]  %.2fx the bare window\n", s, List(skinned).c_str(),
-                s / b);
-    std::printf("  both category bars drawn           %.3f   [%s]  %.2fx the bare window\n", c, List(bars).c_str(),
-                c / b);
+    auto line = [&](const char* what, const std::vector<double>& v) {
+        const double m = Median(v);
+        std::printf("  %-34s %.3f   [%s]  %.2fx the bare window\n", what, m, List(v).c_str(), m / b);
+    };
+    line("the same, the client's DLLs loaded", bareDlls);
+    line("main window visible", visible);
+    line("main window shaped by the skin", shaped);
+    line("main window visible and skinned", framed);
+    line("both category bars drawn", bars);
+
+    // The same with the verdict 150 ms behind the report: what the client did while it waited
+    // is not left for after it.
+    std::vector<double> dVisible, dFramed, dBars;
+    for (int i = 0; i < starts; ++i) {
+        const ClientTimes t = DelayedVerdictStart(settings, ref, 150);
+        dVisible.push_back(t.visible);
+        dFramed.push_back(t.framed);
+        dBars.push_back(t.bars);
+    }
+    std::printf("the verdict sent 150 ms after the report, from sending it, medians of %d (s):\n", starts);
+    std::printf("  main window visible                %.3f   [%s]\n", Median(dVisible), List(dVisible).c_str());
+    std::printf("  main window visible and skinned    %.3f   [%s]\n", Median(dFramed), List(dFramed).c_str());
+    std::printf("  both category bars drawn           %.3f   [%s]\n", Median(dBars), List(dBars).c_str());
 
     StartupWork();
 

@@ -34,6 +34,8 @@ void AppSessionHooks::MainWindowShown(Form& mainWindow) {
 
 void AppSessionHooks::BuildCategoryBars(Form& mainWindow) { jc::BuildCategoryBars(mainWindow); }
 
+void AppSessionHooks::CategoryBarsComing() { StopCategoryBarSetUpAhead(); }
+
 void AppSessionHooks::ConnectionLost() { StopCategoryBarSetUps(); }
 
 AppSessionHooks& TheAppSessionHooks() {

@@ -16,6 +16,8 @@ public:
     void ConnectionLost() override;
     // The category bars and the panes (CategoryBars.h), on the session's worker thread.
     void BuildCategoryBars(Form& mainWindow) override;
+    // The set-up ahead stops: the verdict's own set-up shows the window as soon as it can.
+    void CategoryBarsComing() override;
 };
 
 // The one object the main window hands to the session.

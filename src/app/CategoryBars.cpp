@@ -79,7 +79,87 @@ void FillBar(ImageButtonBar& bar, Control& host, const std::vector<BarButton>& b
     bar.SetClickHandler(reinterpret_cast<uintptr_t>(onClick));
 }
 
+// What of the set-up was done while the client waited for the verdict, on the hidden window
+// (UI thread only). The first set-up takes it over; later ones do everything again.
+struct SetUpAhead {
+    bool skinned = false;     // skin applied, window shaped, logo tipped
+    bool rendered = false;    // the skin's frame composed
+    bool barsFilled = false;  // both bars attached and filled
+    bool barsDrawn = false;   // and drawn into their buffers over the frame
+    std::string secondCaption;  // bar 2's second button as filled ahead
+    bool stopped = false;       // a verdict's set-up is coming: no further step is posted
+    bool taken = false;
+};
+SetUpAhead g_ahead;
+
+void SkinAndTip(Form& w) {
+    const ProgramState& p = Program();
+    if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
+    // What holds the layout together shows the skin, not white boxes or placeholder text:
+    // the label behind the logo, the logo itself, and the loading cover over the panes.
+    ShowSkinThrough(w[M::kLogoLabel].Handle());
+    ShowSkinThrough(w[M::kLogo].Handle(), embedded::kLogo);
+    ShowSkinThrough(w[M::kLoadingCover].Handle(), embedded::kLoading);
+    w.AttachTip(M::kLogo, "双击隐藏窗口");
+}
+
+void FillBars(Form& w, const std::string& second) {
+    ProgramState& p = Program();
+    FillBar(*p.categoryBar1, w[M::kBar1Host], {std::begin(kBar1Buttons), std::end(kBar1Buttons)},
+            &OnCategoryBar1Click);
+    std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
+    bar2[1].caption = second.c_str();
+    FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
+}
+
+bool CanSetUp() {
+    const ProgramState& p = Program();
+    return !SetUpsStopped() && p.windowSkin && p.categoryBar1 && p.categoryBar2;
+}
+
+// One step of the set-up ahead; false once there is nothing left to do. Each step is a
+// posted event of its own, so that the session's calls to this thread (the version label
+// read for the report, the verdict's set-up) are served between them.
+bool SetUpAheadStep(Form& w) {
+    if (g_ahead.taken || !CanSetUp() || !w.Handle() || IsWindowVisible(w.Handle())) return false;
+    ProgramState& p = Program();
+    if (!g_ahead.skinned) {
+        SkinAndTip(w);
+        p.windowSkin->RenderAhead(w.Handle(), false);
+        g_ahead.skinned = true;
+    } else if (!g_ahead.rendered) {
+        p.windowSkin->RenderAhead(w.Handle(), true);
+        g_ahead.rendered = true;
+    } else if (!g_ahead.barsFilled) {
+        // The open flag is not known yet: the second button says what it says for no flag, and
+        // the verdict's set-up changes it if the flag says otherwise.
+        g_ahead.secondCaption = SecondButtonCaption(p.broadcastOpenFlag);
+        FillBars(w, g_ahead.secondCaption);
+        g_ahead.barsFilled = true;
+    } else if (!g_ahead.barsDrawn) {
+        // Over the frame's pixels, which the bars show through: the first paint copies them.
+        p.categoryBar1->RepaintAll();
+        p.categoryBar2->RepaintAll();
+        g_ahead.barsDrawn = true;
+    }
+    return !g_ahead.barsDrawn;
+}
+
+void PostSetUpAheadStep(Form* w) {
+    Toolkit::PostToUi([w] {
+        // The window may have gone (the program ended before the verdict).
+        if (!g_ahead.stopped && FindForm(MainWindow::kFormName) == w && SetUpAheadStep(*w)) PostSetUpAheadStep(w);
+    });
+}
+
 }  // namespace
+
+void SetUpCategoryBarsAhead(Form& mainWindow) {
+    g_ahead = SetUpAhead{};
+    PostSetUpAheadStep(&mainWindow);
+}
+
+void StopCategoryBarSetUpAhead() { g_ahead.stopped = true; }
 
 std::string LivePageUrl() { return Deployment().partnerWebServer + "/tv/?s"; }
 std::string VendorPageUrl(const std::string& path) { return Deployment().vendorWebServer + path; }
@@ -102,31 +182,40 @@ void BuildCategoryBars(Form& w) {
         flag = p.broadcastOpenFlag;
     });
     if (stopped) return;
-    w.SetVisible(true);
     // The panes' click on every page load is silenced for this process only; the user's own
     // sound scheme stays as it is.
     SilenceNavigationSoundsForThisProcess();
     if (SetUpsStopped()) return;
     const std::string second = SecondButtonCaption(flag);
-    // The skin and both bars in one call on the UI thread: no paint comes between their steps,
-    // so the window's first paint after the skin draws each bar once, complete, over the skin's
-    // pixels (a bar filled button by button from here was drawn part-filled, then again).
+    // The rest in one call on the UI thread, so that no paint comes between its steps. The first
+    // set-up takes what was done while the client waited for the verdict; a later one (another
+    // current verdict, a declined update) skins (nothing to do then) and fills the bars afresh.
     Toolkit::RunOnUi([&] {
-        if (p.windowSkin) SkinMainWindowAsSaved(*p.windowSkin, w.Handle());
-        // What holds the layout together shows the skin, not white boxes or placeholder text:
-        // the label behind the logo, the logo itself, and the loading cover over the panes.
-        ShowSkinThrough(w[M::kLogoLabel].Handle());
-        ShowSkinThrough(w[M::kLogo].Handle(), embedded::kLogo);
-        ShowSkinThrough(w[M::kLoadingCover].Handle(), embedded::kLoading);
-        w.AttachTip(M::kLogo, "双击隐藏窗口");
-        if (!p.categoryBar1 || !p.categoryBar2 || SetUpsStopped()) return;
-        FillBar(*p.categoryBar1, w[M::kBar1Host], {std::begin(kBar1Buttons), std::end(kBar1Buttons)},
-                &OnCategoryBar1Click);
-        std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
-        bar2[1].caption = second.c_str();
-        FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
-        p.categoryBar1->Refresh();
-        p.categoryBar2->Refresh();
+        if (SetUpsStopped()) return;
+        // The first set-up shows the window as soon as it is skinned and shaped: what the wait
+        // for the verdict left undone of the set-up ahead is done once it shows (the frame is
+        // composed as it shows, the bars filled after it and drawn in its first paint).
+        const bool first = !g_ahead.taken;
+        if (first && !g_ahead.skinned) SetUpAheadStep(w);
+        g_ahead.taken = true;
+        if (!first || !g_ahead.skinned) SkinAndTip(w);
+        if (SetUpsStopped()) return;
+        w.SetVisible(true);
+        if (!p.categoryBar1 || !p.categoryBar2) return;
+        if (!first || !g_ahead.barsFilled) {
+            FillBars(w, second);
+            p.categoryBar1->Refresh();
+            p.categoryBar2->Refresh();
+        } else if (g_ahead.secondCaption != second) {
+            std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
+            bar2[1].caption = second.c_str();
+            FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
+            p.categoryBar2->Refresh();
+        }
+        if (first && g_ahead.barsFilled && !g_ahead.barsDrawn) {
+            p.categoryBar1->Refresh();
+            p.categoryBar2->Refresh();
+        }
         if (SetUpsStopped()) return;
         // The live page is asked for before the paint, so that the pane's document window, which
         // the request makes at once, is there when the bars show; the load itself goes on in

@@ -17,6 +17,13 @@ class Form;
 // Runs wait for each other: one set-up at a time.
 void BuildCategoryBars(Form& mainWindow);
 
+// Called once the main window is made (UI thread): while the client waits for the verdict the
+// hidden window is skinned and both bars filled and drawn, a step per event, so that the
+// verdict's set-up has only to show it. Nothing of it shows before the verdict.
+void SetUpCategoryBarsAhead(Form& mainWindow);
+// A verdict's set-up is on its way (UI thread): no further step ahead starts.
+void StopCategoryBarSetUpAhead();
+
 // Starts decoding the ten button pictures on a worker (at program start, GDI+ started): the
 // bars' first paint takes them instead of decoding them on the UI thread.
 void DecodeCategoryBarPicturesAhead();

@@ -70,6 +70,7 @@ void MainWindow::OnCreated() {
     (*this)[kLogo].onLeftDown = [this] { HideToMiniWindow(); };
     (*this)[kLogo].onDoubleClick = [this] { HideToMiniWindow(); };
     WireCategoryPanes(*this);
+    SetUpCategoryBarsAhead(*this);
 }
 
 bool MainWindow::OnCanClose() {

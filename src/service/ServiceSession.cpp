@@ -43,6 +43,7 @@ TcpClient* SessionClient(Form& mainWindow) {
 
 void StartCategoryBars(Form& mainWindow) {
     Form* w = &mainWindow;
+    Hooks().CategoryBarsComing();
     std::function<void()> build = [w] { Hooks().BuildCategoryBars(*w); };
     // Without a thread of its own the window is still built: on the UI thread, after the
     // current event, so that the reply handler is not entered again from inside itself.
@@ -93,6 +94,7 @@ void SessionHooks::BuildCategoryBars(Form& mainWindow) {
     MainWindowShown(mainWindow);
 }
 
+void SessionHooks::CategoryBarsComing() {}
 void SessionHooks::MainWindowShown(Form&) {}
 void SessionHooks::ConnectionLost() {}
 

@@ -47,6 +47,9 @@ public:
     // UI thread after the current event when no thread can be started. Until the category bars
     // are built, the default only makes the main window visible and calls MainWindowShown.
     virtual void BuildCategoryBars(Form& mainWindow);
+    // On the UI thread just before a verdict starts BuildCategoryBars: work that was filling
+    // the wait for the verdict can stop. Default: nothing.
+    virtual void CategoryBarsComing();
     // On the UI thread when the connection is lost, before its box: whatever is still bringing
     // windows up stops, so that the box comes up last, on top and with the keyboard. Default:
     // nothing.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ struct SkinGlobals {
     uint32_t backgroundColour = 0;  // captured when the window skin is constructed
     int backgroundMode = 0;
     std::vector<uint8_t> backgroundImage;  // encoded, normally PNG
+    // A background made ahead paints from its decoded picture at once; its bytes, still being
+    // encoded on the worker, are taken when first needed (TakeBackgroundBytes).
+    std::shared_future<std::vector<uint8_t>> backgroundImageMaking;
     // The shared background decoded once, kept until the background changes.
     std::shared_ptr<GdipBitmap> decodedBackground;
     // Changes whenever the shared background changes (composed layers are remade then).
@@ -49,5 +53,9 @@ SkinGlobals& Skin();
 void CreateSkinTables();
 void ReleaseSkinTables();
 bool SkinTablesExist();
+
+// The shared background's bytes, waited for if the worker is still encoding them: before the
+// decoded picture is dropped, and when it has to be decoded again.
+void TakeBackgroundBytes();
 
 }  // namespace jc

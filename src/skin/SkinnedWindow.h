@@ -114,6 +114,10 @@ struct SkinnedWindow {
     // made for: a render copies it instead of decoding, filling and scaling again.
     MemorySurface layer;
     unsigned layerGeneration = 0;
+    // The client size the window's rounded region was made for (0 x 0: none yet).
+    int shapedWidth = 0, shapedHeight = 0;
+    // Rendered while hidden, nothing changed since: its showing copies the frame out as it is.
+    bool renderedAhead = false;
     unsigned ownGeneration = 1;
     // The caption bar and the status strip as the last render left them, before their buttons,
     // title and items were drawn.

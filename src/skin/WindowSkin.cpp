@@ -155,15 +155,6 @@ std::optional<MadeBackground> TakeMadeBackground(const BackgroundOptions& o) {
     }
 }
 
-// The PNG bytes of a background made ahead, waited for; empty when they could not be made.
-Bytes EncodedBytes(const MadeBackground& m) {
-    try {
-        return m.image.valid() ? m.image.get() : Bytes{};
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 void DropBackgroundsMadeAhead() {
@@ -224,10 +215,26 @@ SkinnedWindow* Record(int n) {
 
 SkinnedWindow* RecordOf(HWND window) { return Record(FindSkinnedWindow(window)); }
 
+void TakeBackgroundBytes() {
+    SkinGlobals& s = Skin();
+    if (!s.backgroundImageMaking.valid()) return;
+    const std::shared_future<Bytes> making = std::move(s.backgroundImageMaking);
+    s.backgroundImageMaking = {};
+    // Without its bytes (no memory to encode them) the picture stays on screen while it is kept
+    // decoded; once that is dropped the windows render without it, as a background made on the
+    // spot without bytes would.
+    try {
+        s.backgroundImage = making.get();
+    } catch (const std::exception&) {
+        s.backgroundImage.clear();
+    }
+}
+
 void ReleaseDecodedPictures() {
     DropBackgroundsMadeAhead();
     DropBarPicturesDecodedAhead();
     SkinGlobals& s = Skin();
+    TakeBackgroundBytes();
     s.decodedBackground.reset();
     for (auto& r : s.skinnedWindows) {
         r->decodedOwnImage.reset();
@@ -456,17 +463,10 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
                 if (h.window) InvalidateRect(h.window, nullptr, FALSE);
         }
     };
+    // The bytes are not waited for here: a window skinned while hidden, before the verdict,
+    // renders from the decoded picture while the worker is still encoding them.
+    s.backgroundImageMaking = made ? made->image : std::shared_future<Bytes>{};
     renderShown();
-    if (made) {
-        s.backgroundImage = EncodedBytes(*made);
-        // Without its bytes (no memory to encode them) the background has no picture, as one
-        // made here would have none: the windows render again without it.
-        if (s.backgroundImage.empty() && s.decodedBackground) {
-            s.decodedBackground.reset();
-            ++s.backgroundGeneration;
-            renderShown();
-        }
-    }
 }
 
 void WindowSkin::SetChildOptions(int skinChildren, std::optional<int> overlayAlpha, std::optional<int> styleOption) {

@@ -67,6 +67,11 @@ public:
     // ---- rendering (record number N)
     void Render(int n, HDC dc, bool present);
     void Present(int n, HDC dc);
+    // The window's rounded region for its client size, when that changed (renders do it first).
+    void Shape(int n);
+    // A hidden window's shape made now, and with render its frame composed too, so that its
+    // showing has only to copy the frame out; nothing for a window that is not skinned.
+    void RenderAhead(HWND window, bool render);
     void PaintBackground(GdipGraphics& g, int n);
     void PaintBorder(int n, GdipGraphics& g);
 

@@ -202,8 +202,26 @@ LRESULT WindowSkin::OnEraseBackground(HDC dc) {
 void WindowSkin::OnShowWindow(int n, bool shown) {
     if (!shown) return;
     SkinnedWindow* r = Record(n);
-    if (r->minimised) r->minimised = 0;
-    else Render(n, nullptr, true);
+    if (r->minimised) {
+        r->minimised = 0;
+    } else if (r->renderedAhead && !r->needsRender) {
+        // Composed while hidden and not changed since: the frame is copied out as it is.
+        r->renderedAhead = false;
+        Present(n, nullptr);
+        RepaintSkinnedChildren(n);
+    } else {
+        Render(n, nullptr, true);
+    }
+}
+
+void WindowSkin::RenderAhead(HWND window, bool render) {
+    const int n = FindSkinnedWindow(window);
+    SkinnedWindow* r = Record(n);
+    if (!r || r->minimised || IsWindowVisible(window)) return;
+    Shape(n);
+    if (!render || !r->needsRender) return;
+    Render(n, nullptr, false);
+    r->renderedAhead = !r->needsRender;
 }
 
 void WindowSkin::OnActivateApp(bool active) {

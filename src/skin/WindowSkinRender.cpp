@@ -121,7 +121,7 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     if (W <= 0 || H <= 0) return;
 
     MemorySurface& backBuffer = r->backBuffer;
-    const bool reshape = W != backBuffer.Width() || H != backBuffer.Height() || !backBuffer;
+    r->renderedAhead = false;
     HBITMAP bmp = nullptr;
     void* bits = nullptr;
     if (W != backBuffer.Width() || H != backBuffer.Height() || !backBuffer.Bitmap()) {
@@ -136,14 +136,7 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         }
     }
 
-    // The window's shape: only when the size changed, as a new region makes the system
-    // repaint and reshape the whole window.
-    if (reshape) {
-        SetWindowRgn(w, nullptr, FALSE);
-        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
-        // The system owns the region once it is set.
-        SetWindowRgn(w, CreateRoundRectRgn(0, 0, W + 1, H + 1, 5, 5), TRUE);
-    }
+    Shape(n);
 
     if (bmp) {
         const bool first = !backBuffer.SavedObject();
@@ -200,6 +193,23 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
     } else {
         r->needsRender = 0;
     }
+}
+
+void WindowSkin::Shape(int n) {
+    SkinnedWindow* r = Record(n);
+    if (!r) return;
+    const RECT c = ClientOf(*r);
+    const int W = c.right, H = c.bottom;
+    // Only when the size changed, as a new region makes the system repaint and reshape the
+    // whole window.
+    if (W <= 0 || H <= 0 || (W == r->shapedWidth && H == r->shapedHeight)) return;
+    HWND w = r->window;
+    SetWindowRgn(w, nullptr, FALSE);
+    SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+    // The system owns the region once it is set.
+    SetWindowRgn(w, CreateRoundRectRgn(0, 0, W + 1, H + 1, 5, 5), TRUE);
+    r->shapedWidth = W;
+    r->shapedHeight = H;
 }
 
 void WindowSkin::RepaintSkinnedChildren(int n) {
@@ -278,6 +288,7 @@ void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
     g.FillPath(base, path);
 
+    if (!own && !s.decodedBackground) TakeBackgroundBytes();
     GdipBitmap* decoded =
         own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
     // Stretched to the window (mode 3), the picture needs no scaled copy.

@@ -255,5 +255,49 @@ TEST_F(CategoryBarsInProcess, PaneLoadsTakeTheCoverAwayOnTheirOwnTab) {
     }
 }
 
+// While the client waits for the verdict, the hidden main window is skinned and shaped and
+// both bars are filled and drawn into their buffers; no page is asked for and nothing shows.
+// The verdict then only shows it: bar 2's second button takes the verdict's flag, each bar
+// keeps one subclass and one tooltip window, and the first paint puts the skin's title and
+// every button's picture on the screen.
+TEST_F(CategoryBarsWithPanes, WhileTheVerdictIsAwaitedTheHiddenWindowIsSkinnedAndItsBarsDrawn) {
+    CountingHooks hooks;
+    SetSessionHooks(&hooks);
+    ImageButtonBar& bar1 = *Program().categoryBar1;
+    ImageButtonBar& bar2 = *Program().categoryBar2;
+    const HWND main = main_->Handle();
+    ASSERT_TRUE(test::PumpUntil([&] {
+        return bar1.ButtonCount() == 5 && bar2.ButtonCount() == 5 && !bar1.NeedsRepaint() && !bar2.NeedsRepaint();
+    }, 10000)) << "the bars were not filled and drawn while the verdict was awaited";
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_NE(GetPropW(main, L"Hw_lbID"), nullptr) << "not skinned";
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(main, region), ERROR) << "not shaped";
+    DeleteObject(region);
+    EXPECT_EQ(bar2.ButtonCaption(2), "未开播");
+    RecordingPane* live = PaneIn("分组框1");
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(live->urls.empty());
+    const HWND host1 = (*main_)["图片框3"].Handle(), host2 = (*main_)["图片框6"].Handle();
+    const LONG_PTR proc1 = GetWindowLongPtrW(host1, GWLP_WNDPROC), proc2 = GetWindowLongPtrW(host2, GWLP_WNDPROC);
+    const int tips = ToolTipWindowsOfThisThread();
+
+    HandleServiceData(*main_, "版本为最新版本是否是开播");
+    ASSERT_TRUE(test::PumpUntil([&] { return hooks.finished == 1; }, 60000));
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(Captions(bar2), (std::vector<std::string>{"美女直播", "十八禁片", "影院模式", "隐藏窗口", "系统设置"}));
+    EXPECT_EQ(bar1.ButtonCount(), 5);
+    EXPECT_EQ(GetWindowLongPtrW(host1, GWLP_WNDPROC), proc1);
+    EXPECT_EQ(GetWindowLongPtrW(host2, GWLP_WNDPROC), proc2);
+    EXPECT_EQ(ToolTipWindowsOfThisThread(), tips);
+    EXPECT_EQ(live->urls, std::vector<std::string>{LivePageUrl()});
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const RECT r = test::WindowRectOf(main);
+    EXPECT_TRUE(test::PumpUntil([&] { return test::PictureDrawnAt({r.left + 60, r.top + 13}); }, 5000))
+        << "the skin's title is not on the screen";
+    EXPECT_TRUE(test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 5000));
+    SetSessionHooks(nullptr);
+}
+
 }  // namespace
 }  // namespace jc

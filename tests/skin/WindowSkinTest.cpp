@@ -821,11 +821,14 @@ TEST_F(SkinTest, ABackgroundMadeAheadIsTheOneMadeOnTheSpot) {
         SetAverageColourSeed(0);
         EXPECT_EQ(Skin().backgroundColour, colour) << c.name;
         EXPECT_FALSE(image.empty()) << c.name;
-        EXPECT_TRUE(Skin().backgroundImage == image) << c.name << ": the faded pictures differ";
         EXPECT_NE(Skin().decodedBackground, nullptr) << c.name << ": not decoded ahead";
         w = Window(1058, 751);
         Skinned(w);
         const Pixels ahead = GrabBackBuffer(w);
+        // The bytes come from the worker when they are first needed, after the window rendered
+        // from the decoded picture.
+        TakeBackgroundBytes();
+        EXPECT_TRUE(Skin().backgroundImage == image) << c.name << ": the faded pictures differ";
         ASSERT_EQ(ahead.px.size(), onTheSpot.px.size()) << c.name;
         size_t differ = 0;
         for (size_t i = 0; i < ahead.px.size(); ++i) differ += ahead.px[i] != onTheSpot.px[i];

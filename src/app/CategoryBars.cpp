@@ -206,25 +206,21 @@ void BuildCategoryBars(Form& w) {
             FillBars(w, second);
             p.categoryBar1->Refresh();
             p.categoryBar2->Refresh();
-        } else if (g_ahead.secondCaption != second) {
-            std::vector<BarButton> bar2(std::begin(kBar2Buttons), std::end(kBar2Buttons));
-            bar2[1].caption = second.c_str();
-            FillBar(*p.categoryBar2, w[M::kBar2Host], bar2, &OnCategoryBar2Click);
-            p.categoryBar2->Refresh();
+        } else {
+            // Filled before the flag was known.
+            p.categoryBar2->SetButtonCaption(2, second);
         }
         if (first && g_ahead.barsFilled && !g_ahead.barsDrawn) {
             p.categoryBar1->Refresh();
             p.categoryBar2->Refresh();
         }
         if (SetUpsStopped()) return;
-        // The live page is asked for before the paint, so that the pane's document window, which
-        // the request makes at once, is there when the bars show; the load itself goes on in
-        // messages of the browser's own, after this call.
-        w[M::kLivePane].Navigate(LivePageUrl());
-        // Painted now, before anything else reaches the UI thread: the load keeps it busy for a
-        // while with those messages, which go before paints, and the second bar was drawn only a
-        // tenth of a second later.
+        // Painted now, before anything else reaches the UI thread, and only then is the live
+        // page asked for: its load keeps the thread busy for a while with messages of the
+        // browser's own, which go before paints (the second bar was drawn a tenth of a second
+        // later), and the request itself takes a while.
         RedrawWindow(w.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        w[M::kLivePane].Navigate(LivePageUrl());
     });
 }
 

@@ -1017,6 +1017,20 @@ void ImageButtonBar::RedrawButton(int index, bool showSplit) {
     OnHostThread([&] { RedrawButtonHere(index, showSplit); });
 }
 
+int ImageButtonBar::SetButtonCaption(int index, const std::string& caption) {
+    return OnHostThread([&] {
+        if (index < 1 || index > ButtonCount()) return 0;
+        ImageButton& b = buttons_[static_cast<size_t>(index - 1)];
+        if (b.caption == caption) return 1;
+        b.caption = caption;
+        // Its picture and caption layer is made again; the others and every chrome stay.
+        b.content.Reset();
+        b.contentKey = {};
+        if (!needsRepaint_) RedrawButtonHere(index);
+        return 1;
+    });
+}
+
 void ImageButtonBar::RedrawButtonHere(int index, bool showSplit) {
     DrawButtonHere(index, ButtonLook::AtRest().WithSplit(showSplit));
 }

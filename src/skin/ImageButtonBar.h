@@ -140,6 +140,9 @@ class ImageButtonBar {
     void AddSeparator(int index);
     // 1 when removed, 0 for an index outside 1..count.
     int RemoveButton(int index);
+    // A new caption for button index (from 1), the button drawn again at rest where the bar was
+    // drawn (else at the next paint); 0 for an index outside 1..count.
+    int SetButtonCaption(int index, const std::string& caption);
     void Relayout();
     // The host went to a screen of another DPI: buttons, gaps and drop-down areas rescale from
     // their design sizes, and the whole bar is drawn again at the next paint.

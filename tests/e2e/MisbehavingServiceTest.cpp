@@ -49,12 +49,18 @@ protected:
     }
     void TearDown() override { ref_.Reset(false); }
 
-    // The client started, its main window shown with both bars drawn.
+    // The client started, its main window shown with both bars drawn and the live page asked
+    // for (the request makes the pane's document window, which the window counts include).
     HWND StartShown() {
         if (!run_.Start(settings_)) return nullptr;
         HWND main = run_.WaitMainWindowShown();
         if (!main || !test::PumpUntil([&] { return test::AllCategoryButtonsDrawn(main); }, 30000)) return nullptr;
-        return main;
+        const bool asked = test::PumpUntil([&] {
+            for (const std::string& r : ref_.HttpLog())
+                if (r.rfind("GET /tv/?s ", 0) == 0) return true;
+            return false;
+        }, 30000);
+        return asked ? main : nullptr;
     }
 
     // Whether the announcement window shows this title as its only announcement window.

@@ -758,6 +758,51 @@ TEST_F(ImageButtonBarTest, EveryWayOfDrawingGivesTheSamePixels) {
     }
 }
 
+// A caption changed on a drawn bar draws that button again: the host shows what a bar filled
+// with the new caption from the start shows, and the other buttons are left as they were. On a
+// bar not drawn yet the new caption shows at the first paint.
+TEST_F(ImageButtonBarTest, ANewCaptionDrawsItsButtonAsABarFilledWithIt) {
+    auto fill = [&](ImageButtonBar& bar, const char* second) {
+        bar.Attach(host_, 68, 68, DarkBar());
+        bar.SetCaptionFont(1, "宋体", 13, 0xFFFFFF, 0x0080FF);
+        bar.SetCaptionColourMode();
+        bar.AddButton(DrawnPng(48, 48, 0xD04040, 0), "美女直播", 0, "");
+        bar.AddButton(DrawnPng(48, 48, 0x40A040, 1), second, 0, "");
+        bar.AddButton(DrawnPng(48, 48, 0x4060D0, 0), "影院模式", 0, "");
+    };
+    auto differ = [](const Pixels& a, const Pixels& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.px.size(); ++i) n += a.px[i] != b.px[i];
+        return n;
+    };
+    Pixels wanted, before;
+    {
+        ImageButtonBar bar;
+        fill(bar, "十八禁片");
+        Paint(bar);
+        wanted = Grab(host_);
+    }
+    {
+        ImageButtonBar bar;
+        fill(bar, "未开播");
+        Paint(bar);
+        before = Grab(host_);
+        ASSERT_GT(differ(before, wanted), 50) << "the two captions look alike: the test sees nothing";
+        EXPECT_EQ(bar.SetButtonCaption(2, "十八禁片"), 1);
+        EXPECT_EQ(bar.ButtonCaption(2), "十八禁片");
+        EXPECT_EQ(differ(Grab(host_), wanted), 0);
+        EXPECT_EQ(bar.SetButtonCaption(4, "无"), 0);
+        EXPECT_EQ(bar.SetButtonCaption(0, "无"), 0);
+    }
+    {
+        ImageButtonBar bar;
+        fill(bar, "未开播");
+        EXPECT_EQ(bar.SetButtonCaption(2, "十八禁片"), 1);
+        Paint(bar);
+        EXPECT_EQ(differ(Grab(host_), wanted), 0);
+    }
+}
+
 // ---------------------------------------------------------------- split buttons and tabs
 
 TEST_F(ImageButtonBarTest, ASplitButtonsDropDownAreaCallsItsOwnHandler) {

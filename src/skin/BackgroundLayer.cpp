@@ -1,5 +1,11 @@
 #include "skin/BackgroundLayer.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "gdip/GdipBitmap.h"
 #include "gdip/GdipBrush.h"
 #include "gdip/GdipGraphics.h"
@@ -98,6 +104,92 @@ bool ComposeLayer(void* bits, const LayerInputs& in, GdipBitmap* picture) {
     if (in.shape.interactive) PaintLayerBorder(g, in.shape);
     g.Flush();
     return true;
+}
+
+LayerBitmap LayerBitmap::Compose(const LayerInputs& in, GdipBitmap* source) {
+    // The picture as the render would draw it: scaled to the DPI by the same routine, or the
+    // source itself when scaling fails, as it is there.
+    std::shared_ptr<GdipBitmap> scaled;
+    if (source && LayerScalesPicture(in)) scaled = ScalePictureToDpi(*source, in.shape.dpi);
+    GdipBitmap* picture = scaled ? scaled.get() : source;
+
+    LayerBitmap layer;
+    const int w = in.shape.width, h = in.shape.height;
+    if (w <= 0 || h <= 0) return layer;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    layer.bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &layer.bits_, nullptr, 0);
+    if (!layer.bitmap_ || !layer.bits_) {
+        layer.Reset();
+        return layer;
+    }
+    layer.width_ = w;
+    layer.height_ = h;
+    if (!ComposeLayer(layer.bits_, in, picture)) layer.Reset();
+    return layer;
+}
+
+MemorySurface LayerBitmap::IntoSurface() {
+    MemorySurface s;
+    if (!bitmap_) return s;
+    s.ReplaceBitmap(bitmap_, bits_, width_, height_);
+    bitmap_ = nullptr;
+    Reset();
+    return s;
+}
+
+// ---------------------------------------------------------------- layers composed ahead
+
+namespace {
+std::atomic<void (*)()> g_gate{nullptr};
+// The workers still running. They are detached, so that one that has finished leaves nothing
+// behind (a thread kept for joining keeps its handle), and counted here, so that no GDI+
+// object of theirs outlives FinishLayersComposedAhead.
+std::mutex g_workersLock;
+std::condition_variable g_workersDone;
+int g_workersRunning = 0;
+
+void WorkerEnded() {
+    std::lock_guard<std::mutex> lock(g_workersLock);
+    if (--g_workersRunning == 0) g_workersDone.notify_all();
+}
+}  // namespace
+
+void SetLayerWorkerGate(void (*gate)()) { g_gate = gate; }
+
+LayerAheadFuture ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture) {
+    if (!picture) return {};
+    auto composed = std::make_shared<std::promise<std::shared_ptr<LayerBitmap>>>();
+    LayerAheadFuture layer = composed->get_future().share();
+    std::shared_ptr<GdipBitmap> own(std::move(picture));
+    {
+        std::lock_guard<std::mutex> lock(g_workersLock);
+        ++g_workersRunning;
+    }
+    try {
+        std::thread([in, own = std::move(own), composed = std::move(composed)]() mutable {
+            if (void (*gate)() = g_gate.load()) gate();
+            try {
+                composed->set_value(std::make_shared<LayerBitmap>(LayerBitmap::Compose(in, own.get())));
+            } catch (const std::exception&) {
+                // No memory: the promise breaks below and the render composes the layer itself.
+            }
+            // The picture and the promise go before the worker counts as ended: a layer nobody
+            // takes is deleted with them.
+            own.reset();
+            composed.reset();
+            WorkerEnded();
+        }).detach();
+    } catch (const std::system_error&) {
+        WorkerEnded();
+        return {};  // no worker: the render composes the layer itself
+    }
+    return layer;
+}
+
+void FinishLayersComposedAhead() {
+    std::unique_lock<std::mutex> lock(g_workersLock);
+    g_workersDone.wait(lock, [] { return g_workersRunning == 0; });
 }
 
 }  // namespace jc

@@ -1,13 +1,17 @@
 // The background layer of a skinned window: the base colour in the window's rounded shape, the
 // picture, the caption gloss and the border. Its pixels follow from the inputs given here and
-// nothing else: no record, no program-wide state.
+// nothing else, so that a worker can compose the layer a window will need before the window
+// renders, with pictures of its own, and the render can copy it.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <utility>
 
 #include "base/DpiScale.h"
+#include "skin/MemorySurface.h"
 
 namespace jc {
 
@@ -49,8 +53,68 @@ void PaintLayerBackground(GdipGraphics& g, const LayerInputs& in, GdipBitmap* pi
 // The dark outer and light inner rounded border of an interactive window.
 void PaintLayerBorder(GdipGraphics& g, const LayerShape& shape);
 // The whole layer into the top-down 32-bit pixels at bits (the shape's width x height), through
-// a graphics of its own: the one routine layers are composed with. False when GDI+ could not
-// draw there.
+// a graphics of its own: the one routine both the render and the workers compose with. False
+// when GDI+ could not draw there.
 bool ComposeLayer(void* bits, const LayerInputs& in, GdipBitmap* picture);
+
+// A layer composed on a worker, in a DIB section owned alone, on its way to the render that
+// copies it.
+class LayerBitmap {
+public:
+    LayerBitmap() = default;
+    ~LayerBitmap() { Reset(); }
+    LayerBitmap(LayerBitmap&& other) noexcept { Take(other); }
+    LayerBitmap& operator=(LayerBitmap&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            Take(other);
+        }
+        return *this;
+    }
+    LayerBitmap(const LayerBitmap&) = delete;
+    LayerBitmap& operator=(const LayerBitmap&) = delete;
+
+    // The layer for in with source (the picture before scaling, null for none; used by this
+    // thread alone while it runs); empty when there is no memory for it.
+    static LayerBitmap Compose(const LayerInputs& in, GdipBitmap* source);
+    // The layer as a render keeps it: a surface holding this bitmap, which this gives up.
+    MemorySurface IntoSurface();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    explicit operator bool() const { return bitmap_ != nullptr; }
+
+private:
+    void Reset() noexcept {
+        if (bitmap_) DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        bits_ = nullptr;
+        width_ = height_ = 0;
+    }
+    void Take(LayerBitmap& other) noexcept {
+        bitmap_ = std::exchange(other.bitmap_, nullptr);
+        bits_ = std::exchange(other.bits_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+
+    HBITMAP bitmap_ = nullptr;
+    void* bits_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+// A layer being composed ahead: null inside when its worker could not compose it; a broken
+// promise when the worker gave up.
+using LayerAheadFuture = std::shared_future<std::shared_ptr<LayerBitmap>>;
+
+// Starts a worker composing the layer for in from picture, which the worker owns from now on;
+// an invalid future when no worker can be started. Needs GDI+ started until
+// FinishLayersComposedAhead has returned.
+LayerAheadFuture ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture);
+// Waits for every worker ComposeLayerAhead started; what they made stays with its futures.
+void FinishLayersComposedAhead();
+// Called by each of those workers before it composes. Tests hold a worker back with it, as a
+// machine under load does; null: none.
+void SetLayerWorkerGate(void (*gate)());
 
 }  // namespace jc

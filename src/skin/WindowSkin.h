@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/DpiScale.h"
+#include "skin/BackgroundLayer.h"
 #include "skin/SkinnedWindow.h"
 #include "win/MethodThunk.h"
 
@@ -115,6 +116,9 @@ public:
 
     // Tests watch every caption-button draw (record, button, pressed, hover alpha) through this.
     static void SetPaintTrace(void (*trace)(int n, int button, bool pressed, int alpha));
+    // Tests see where each render that needed a new background layer got it: the layer made
+    // ahead for it (true) or composed in the render (false).
+    static void SetLayerTrace(void (*trace)(bool madeAhead));
     // Makes the back buffer's bitmap for a render: 32 bits per pixel, top-down, width x height,
     // its pixels in *bits; null when the system cannot give one. Tests put an allocator in its
     // place that fails as a system short of memory does; null puts CreateDIBSection back.
@@ -191,14 +195,38 @@ void ReleaseDecodedPictures();
 // mode takes it instead of making it again, waiting for the worker if it has not finished.
 // Only for options SetBackground would fade (modes 0 and 1, no colour given); GDI+ must be
 // started, and stays started until ReleaseDecodedPictures.
-void PrepareBackground(const BackgroundOptions& options);
+// With layerFor, a second worker, started once the faded picture is ready, also composes the
+// background layer of a window of that shape: the first render that needs a layer with exactly
+// these inputs and this background copies it (TakeLayerMadeAhead).
+void PrepareBackground(const BackgroundOptions& options, const std::optional<LayerShape>& layerFor = {});
 // Drops the backgrounds made ahead and not taken, after waiting for their workers.
 void DropBackgroundsMadeAhead();
+// Waits until every background and layer being made ahead is finished, keeping them for those
+// that take them (tests, to find a layer ready when the render comes).
+void FinishBackgroundsMadeAhead();
+// The layer made ahead for the background SetBackground took last, when it was made for
+// exactly these inputs and from picture (the shared background's faded picture as that
+// SetBackground took it), waited for up to kLayerAheadWaitMs while its worker is still at it.
+// Nothing when there is none for these inputs. A layer serves one render: it is dropped once a
+// render with its inputs has asked for it (taken, or not ready in time), when the background
+// changes, and at ReleaseDecodedPictures.
+std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture);
+// How long a render waits for a layer still being composed ahead before it composes its own:
+// about half of what composing one costs a render under Wine, so that a worker that is nearly
+// done is waited for and one far behind costs the render little.
+constexpr int kLayerAheadWaitMs = 15;
 
-// The main window's skin: Apply with its options (caption 110, not resizable, title, gloss,
-// a 25-pixel status bar with one empty item), then SetBackground with the built-in picture,
+// A window's caption height in pixels at dpi, as Apply sets it from the options.
+int CaptionHeightAt(const ApplyOptions& options, int dpi);
+
+// The main window's skin options: caption 110, not resizable, title, gloss, a 25-pixel status
+// bar with one empty item.
+ApplyOptions MainWindowSkinOptions();
+// The main window's skin: Apply with its options, then SetBackground with the built-in picture,
 // skin colour 0x51AE51 and mode 0.
 void SkinMainWindow(WindowSkin& skin, HWND window);
+// The shape of the main window's background layer for a client area of width x height at dpi.
+LayerShape MainWindowLayerShape(int width, int height, int dpi);
 // The built-in background SkinMainWindow gives: the embedded picture, skin colour 0x51AE51, mode 0.
 BackgroundOptions BuiltInBackground();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gdip/GdipBitmap.h"
@@ -25,6 +26,7 @@ namespace jc {
 
 namespace {
 void (*g_paintTrace)(int, int, bool, int) = nullptr;
+void (*g_layerTrace)(bool) = nullptr;
 
 HBITMAP SystemFrame(int width, int height, void** bits) {
     BITMAPINFO bi{};
@@ -199,12 +201,23 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
             BitBlt(back, 0, 0, W, H, layer.Dc(), 0, 0, SRCCOPY);
         } else {
             const LayerInputs in = LayerInputsOf(*r, W, H);
-            GdiFlush();
-            ComposeLayer(backBuffer.Bits(), in, LayerPictureOf(*r, in));
-            GdiFlush();
-            layer.Reset();
-            layer = MemorySurface::Compatible(back, W, H);
-            BitBlt(layer.Dc(), 0, 0, W, H, back, 0, 0, SRCCOPY);
+            // The first render of a window whose layer a worker composed ahead copies that one:
+            // the same routine made it from the same inputs and an equal picture.
+            std::optional<LayerBitmap> ahead;
+            if (r->ownImage.empty()) ahead = TakeLayerMadeAhead(in, Skin().decodedBackground.get());
+            if (g_layerTrace) g_layerTrace(ahead.has_value());
+            if (ahead) {
+                layer.Reset();
+                layer = ahead->IntoSurface();
+                BitBlt(back, 0, 0, W, H, layer.Dc(), 0, 0, SRCCOPY);
+            } else {
+                GdiFlush();
+                ComposeLayer(backBuffer.Bits(), in, LayerPictureOf(*r, in));
+                GdiFlush();
+                layer.Reset();
+                layer = MemorySurface::Compatible(back, W, H);
+                BitBlt(layer.Dc(), 0, 0, W, H, back, 0, 0, SRCCOPY);
+            }
             r->layerGeneration = generation;
         }
         BackGraphics bg(*r);
@@ -319,6 +332,8 @@ void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
 }
 
 void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrace = trace; }
+
+void WindowSkin::SetLayerTrace(void (*trace)(bool madeAhead)) { g_layerTrace = trace; }
 
 void WindowSkin::SetFrameAllocator(FrameAllocator allocate) { g_allocateFrame = allocate ? allocate : SystemFrame; }
 

@@ -157,29 +157,33 @@ void WorkerEnded() {
 
 void SetLayerWorkerGate(void (*gate)()) { g_gate = gate; }
 
-LayerAheadFuture ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture) {
+LayerAhead ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture) {
     if (!picture) return {};
     auto composed = std::make_shared<std::promise<std::shared_ptr<LayerBitmap>>>();
-    LayerAheadFuture layer = composed->get_future().share();
+    auto begun = std::make_shared<std::atomic<bool>>(false);
+    LayerAhead layer{composed->get_future().share(), begun};
     std::shared_ptr<GdipBitmap> own(std::move(picture));
     {
         std::lock_guard<std::mutex> lock(g_workersLock);
         ++g_workersRunning;
     }
     try {
-        std::thread([in, own = std::move(own), composed = std::move(composed)]() mutable {
+        auto work = [in, own = std::move(own), composed = std::move(composed),
+                     begun = std::move(begun)]() mutable {
             if (void (*gate)() = g_gate.load()) gate();
+            begun->store(true);
             try {
                 composed->set_value(std::make_shared<LayerBitmap>(LayerBitmap::Compose(in, own.get())));
             } catch (const std::exception&) {
                 // No memory: the promise breaks below and the render composes the layer itself.
             }
-            // The picture and the promise go before the worker counts as ended: a layer nobody
-            // takes is deleted with them.
+            // The picture and the promise go before the worker counts as ended, so that nothing
+            // of it outlives FinishLayersComposedAhead: a layer no render holds goes here.
             own.reset();
             composed.reset();
             WorkerEnded();
-        }).detach();
+        };
+        std::thread(std::move(work)).detach();
     } catch (const std::system_error&) {
         WorkerEnded();
         return {};  // no worker: the render composes the layer itself

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -103,14 +104,18 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// A layer being composed ahead: null inside when its worker could not compose it; a broken
-// promise when the worker gave up.
-using LayerAheadFuture = std::shared_future<std::shared_ptr<LayerBitmap>>;
+// A layer being composed ahead: the layer (null inside when its worker could not compose it, a
+// broken promise when the worker gave up), and whether the worker has begun on it.
+struct LayerAhead {
+    std::shared_future<std::shared_ptr<LayerBitmap>> layer;
+    std::shared_ptr<const std::atomic<bool>> begun;
+    bool Valid() const { return layer.valid() && begun; }
+};
 
 // Starts a worker composing the layer for in from picture, which the worker owns from now on;
-// an invalid future when no worker can be started. Needs GDI+ started until
+// nothing valid when no worker can be started. Needs GDI+ started until
 // FinishLayersComposedAhead has returned.
-LayerAheadFuture ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture);
+LayerAhead ComposeLayerAhead(const LayerInputs& in, std::unique_ptr<GdipBitmap> picture);
 // Waits for every worker ComposeLayerAhead started; what they made stays with its futures.
 void FinishLayersComposedAhead();
 // Called by each of those workers before it composes. Tests hold a worker back with it, as a

@@ -75,7 +75,7 @@ struct MadeBackground {
     std::shared_ptr<GdipBitmap> decoded;
     std::shared_future<Bytes> image;
     LayerInputs layerInputs;
-    LayerAheadFuture layer;  // invalid when none is being made
+    LayerAhead layer;  // not valid when none is being made
 };
 
 struct PendingBackground {
@@ -98,7 +98,7 @@ struct LayerMadeAhead {
     // The shared background as SetBackground took it, the faded picture the layer was composed
     // from (a copy of it): a render with another picture does not take the layer.
     std::shared_ptr<GdipBitmap> picture;
-    LayerAheadFuture layer;
+    LayerAhead layer;
 };
 std::optional<LayerMadeAhead> g_layerAhead;
 
@@ -192,17 +192,20 @@ Bytes EncodedBytes(const MadeBackground& m) {
 
 }  // namespace
 
-std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture) {
+std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture, int waitMs) {
     if (!g_layerAhead || !picture || g_layerAhead->picture.get() != picture || !(g_layerAhead->inputs == inputs))
         return std::nullopt;
-    const LayerAheadFuture layer = std::move(g_layerAhead->layer);
+    const LayerAhead ahead = std::move(g_layerAhead->layer);
     g_layerAhead.reset();
-    // A worker far behind is not waited for: the render composes the layer itself, and the
-    // worker's layer goes when it is done.
-    if (layer.wait_for(std::chrono::milliseconds(kLayerAheadWaitMs)) != std::future_status::ready)
-        return std::nullopt;
+    // A worker that has not begun (held back by a machine under load) is not waited for, nor one
+    // still at it after waitMs: the render composes the layer itself, and the worker's layer goes
+    // when it is done.
+    const auto ready = [&ahead](int ms) {
+        return ahead.layer.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    };
+    if (!ready(0) && (!ahead.begun->load() || !ready(waitMs))) return std::nullopt;
     try {
-        const std::shared_ptr<LayerBitmap>& made = layer.get();
+        const std::shared_ptr<LayerBitmap>& made = ahead.layer.get();
         if (!made || !*made) return std::nullopt;
         return std::move(*made);
     } catch (const std::exception&) {
@@ -510,7 +513,7 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
     }
     s.decodedBackground = made ? made->decoded : nullptr;
     ++s.backgroundGeneration;
-    if (made && made->decoded && made->layer.valid())
+    if (made && made->decoded && made->layer.Valid())
         g_layerAhead = LayerMadeAhead{made->layerInputs, made->decoded, made->layer};
 
     const auto renderShown = [&] {

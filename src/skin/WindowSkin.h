@@ -206,15 +206,18 @@ void DropBackgroundsMadeAhead();
 void FinishBackgroundsMadeAhead();
 // The layer made ahead for the background SetBackground took last, when it was made for
 // exactly these inputs and from picture (the shared background's faded picture as that
-// SetBackground took it), waited for up to kLayerAheadWaitMs while its worker is still at it.
-// Nothing when there is none for these inputs. A layer serves one render: it is dropped once a
-// render with its inputs has asked for it (taken, or not ready in time), when the background
-// changes, and at ReleaseDecodedPictures.
-std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture);
-// How long a render waits for a layer still being composed ahead before it composes its own:
-// about half of what composing one costs a render under Wine, so that a worker that is nearly
-// done is waited for and one far behind costs the render little.
-constexpr int kLayerAheadWaitMs = 15;
+// SetBackground took it). A worker still at it is waited for up to waitMs; one that has not
+// begun is not waited for. Nothing when there is no layer for these inputs or it is not ready.
+// A layer serves one render: it is dropped once a render with its inputs has asked for it
+// (taken or not), when the background changes, and at ReleaseDecodedPictures.
+std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture, int waitMs);
+// How long a render waits for a worker already at the render's layer: about what composing the
+// layer itself would cost the render under Wine, from which the worker is never further away.
+// That is a composition (about 30 ms) when the render has the picture at its DPI, and the
+// picture's scaling on top (some 0.7 s at 144 DPI) when it would scale it first: a render that
+// did that beside the worker only made both slower.
+constexpr int kLayerAheadWaitMs = 40;
+constexpr int kLayerAheadScalingWaitMs = 2000;
 
 // A window's caption height in pixels at dpi, as Apply sets it from the options.
 int CaptionHeightAt(const ApplyOptions& options, int dpi);

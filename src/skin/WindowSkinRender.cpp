@@ -204,7 +204,13 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
             // The first render of a window whose layer a worker composed ahead copies that one:
             // the same routine made it from the same inputs and an equal picture.
             std::optional<LayerBitmap> ahead;
-            if (r->ownImage.empty()) ahead = TakeLayerMadeAhead(in, Skin().decodedBackground.get());
+            if (r->ownImage.empty()) {
+                const std::shared_ptr<GdipBitmap>& picture = Skin().decodedBackground;
+                const bool scalesHere = LayerScalesPicture(in) &&
+                                        !(r->scaledPicture && r->scaledSource == picture && r->scaledDpi == r->dpi);
+                ahead = TakeLayerMadeAhead(in, picture.get(),
+                                           scalesHere ? kLayerAheadScalingWaitMs : kLayerAheadWaitMs);
+            }
             if (g_layerTrace) g_layerTrace(ahead.has_value());
             if (ahead) {
                 layer.Reset();

@@ -1062,9 +1062,9 @@ TEST_F(LayerAheadTest, ALayerMadeForAnotherWindowOrBackgroundIsNotUsed) {
     }
 }
 
-// A worker far behind is not waited for: the render composes the layer itself (a render that
-// waited for this one would never return, as the worker is held until the render is over),
-// with the same pixels; the worker's layer is thrown away when it comes.
+// A worker that has not begun (held back here until the render is over) is not waited for: the
+// render composes the layer itself, with the same pixels, and the worker's layer is thrown
+// away when it comes.
 HANDLE g_workerHeld = nullptr;
 void HoldWorker() { WaitForSingleObject(g_workerHeld, INFINITE); }
 

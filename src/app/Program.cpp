@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/CategoryBars.h"
+#include "app/SettingsWindow.h"
 #include "gdip/GdipStartup.h"
 #include "shell/Form.h"
 #include "shell/MessageBoxStyles.h"
@@ -69,13 +70,15 @@ void StartProgram() {
     skin.gdipToken = GdipStartup();
     // The main window's background takes a while to make (decoding, average colour, fade), and
     // the bars' pictures to decode: that is done on workers while the window is created and the
-    // service's verdict awaited.
-    PrepareBackground(BuiltInBackground());
+    // service's verdict awaited. So is the window's background layer, which GDI+ under Wine
+    // takes tens of milliseconds to compose in the first render.
+    const LayerShape mainLayer = MainWindowLayerAtStart();
+    PrepareBackground(BuiltInBackground(), mainLayer);
     if (const std::string saved = ReadSettingsFile(Deployment().settingsFile2); !saved.empty()) {
         BackgroundOptions b;
         b.path = saved;
         b.mode = 0;
-        PrepareBackground(b);
+        PrepareBackground(b, mainLayer);
     }
     DecodeCategoryBarPicturesAhead();
     HINSTANCE module = GetModuleHandleW(nullptr);

@@ -16,6 +16,7 @@
 #include "shell/Toolkit.h"
 #include "skin/ImageButtonBar.h"
 #include "skin/WindowSkin.h"
+#include "win/Dpi.h"
 #include "win/Gbk.h"
 
 namespace jc {
@@ -310,6 +311,12 @@ void SettingsWindow::RestoreFromCountdown() {
 std::string SavedSkinPicture() {
     const std::string name = ReadSettingsFile(Deployment().settingsFile2);
     return DecodesAsPicture(name) ? name : std::string();
+}
+
+LayerShape MainWindowLayerAtStart() {
+    const int dpi = SystemDpi();
+    const FormLayout layout = MainWindow::Layout();
+    return MainWindowLayerShape(ScaleToDpi(layout.width, dpi), ScaleToDpi(layout.height, dpi), dpi);
 }
 
 void SkinMainWindowAsSaved(WindowSkin& skin, HWND window) {

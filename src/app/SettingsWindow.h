@@ -11,6 +11,7 @@ namespace jc {
 
 class SubmissionForms;
 class WindowSkin;
+struct LayerShape;
 
 class SettingsWindow : public Form {
 public:
@@ -95,5 +96,9 @@ std::string SavedSkinPicture();
 // The main window's skin as the viewer left it: the built-in skin, with the saved custom
 // picture over it when there is one.
 void SkinMainWindowAsSaved(WindowSkin& skin, HWND window);
+// The shape of the main window's background layer as the window will open: at the system's
+// DPI, with the layout's size as its client area (the form has no frame of its own) and the
+// main window's skin options.
+LayerShape MainWindowLayerAtStart();
 
 }  // namespace jc

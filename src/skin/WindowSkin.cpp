@@ -3,6 +3,7 @@
 
 #include <objbase.h>
 
+#include <chrono>
 #include <future>
 #include <list>
 #include <mutex>
@@ -68,16 +69,20 @@ namespace {
 // A background as SetBackground makes it from a picture: the average colour and the faded
 // picture ready to paint, as the first paint would decode it; its PNG bytes follow, encoded on
 // the same worker while the first render already paints the picture.
+// With a shape to make it for, the background's layer follows on a worker of its own.
 struct MadeBackground {
     uint32_t colour = 0;
     std::shared_ptr<GdipBitmap> decoded;
     std::shared_future<Bytes> image;
+    LayerInputs layerInputs;
+    LayerAhead layer;  // not valid when none is being made
 };
 
 struct PendingBackground {
     Bytes bytes;
     std::string path;
     int mode = 0;
+    std::optional<LayerShape> layerFor;
     std::shared_future<MadeBackground> made;  // the colour and the faded picture
     std::shared_future<Bytes> encoded;        // the worker's result: the PNG bytes
 };
@@ -86,9 +91,22 @@ struct PendingBackground {
 std::mutex g_pendingLock;
 std::list<PendingBackground> g_pending;
 
+// A layer made ahead for the background SetBackground took last, waiting for the render that
+// needs it (the UI thread's alone).
+struct LayerMadeAhead {
+    LayerInputs inputs;
+    // The shared background as SetBackground took it, the faded picture the layer was composed
+    // from (a copy of it): a render with another picture does not take the layer.
+    std::shared_ptr<GdipBitmap> picture;
+    LayerAhead layer;
+};
+std::optional<LayerMadeAhead> g_layerAhead;
+
 // The worker: the colour and the faded picture handed over through drawn as soon as they are
-// made, then the faded picture's PNG bytes as the result.
-Bytes MakeBackground(const Bytes& bytes, const std::string& path, int mode, std::promise<MadeBackground>& drawn) {
+// made (with, for a shape, the layer a worker started here composes), then the faded
+// picture's PNG bytes as the result.
+Bytes MakeBackground(const Bytes& bytes, const std::string& path, int mode, const std::optional<LayerShape>& layerFor,
+                     std::promise<MadeBackground>& drawn) {
     // The picture codecs may need COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     struct ComScope {
@@ -119,6 +137,14 @@ Bytes MakeBackground(const Bytes& bytes, const std::string& path, int mode, std:
         return png;
     }
     m.decoded = std::move(faded);
+    if (layerFor) {
+        // The layer's worker draws a copy of its own: this one is encoded here meanwhile.
+        auto own = std::make_unique<GdipBitmap>();
+        if (copy.Clone(*own)) {
+            m.layerInputs = LayerInputs{*layerFor, m.colour, mode};
+            m.layer = ComposeLayerAhead(m.layerInputs, std::move(own));
+        }
+    }
     drawn.set_value(m);
     return copy.SaveToBytes(kGdipFormatPng);
 }
@@ -157,6 +183,39 @@ std::optional<MadeBackground> TakeMadeBackground(const BackgroundOptions& o) {
 
 }  // namespace
 
+std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture, int waitMs) {
+    if (!g_layerAhead || !picture || g_layerAhead->picture.get() != picture || !(g_layerAhead->inputs == inputs))
+        return std::nullopt;
+    const LayerAhead ahead = std::move(g_layerAhead->layer);
+    g_layerAhead.reset();
+    // A worker that has not begun (held back by a machine under load) is not waited for, nor one
+    // still at it after waitMs: the render composes the layer itself, and the worker's layer goes
+    // when it is done.
+    const auto ready = [&ahead](int ms) {
+        return ahead.layer.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    };
+    if (!ready(0) && (!ahead.begun->load() || !ready(waitMs))) return std::nullopt;
+    try {
+        const std::shared_ptr<LayerBitmap>& made = ahead.layer.get();
+        if (!made || !*made) return std::nullopt;
+        return std::move(*made);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the worker gave up (no memory)
+    }
+}
+
+void FinishBackgroundsMadeAhead() {
+    std::vector<std::shared_future<Bytes>> encoding;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        for (const PendingBackground& p : g_pending)
+            if (p.encoded.valid()) encoding.push_back(p.encoded);
+    }
+    // A background's worker starts its layer's worker before it encodes.
+    for (const std::shared_future<Bytes>& e : encoding) e.wait();
+    FinishLayersComposedAhead();
+}
+
 void DropBackgroundsMadeAhead() {
     std::list<PendingBackground> pending;
     {
@@ -167,25 +226,32 @@ void DropBackgroundsMadeAhead() {
         if (p.encoded.valid()) p.encoded.wait();
 }
 
-void PrepareBackground(const BackgroundOptions& o) {
+void PrepareBackground(const BackgroundOptions& o, const std::optional<LayerShape>& layerFor) {
     if (!MadeAhead(o)) return;
     PendingBackground p;
     p.bytes = o.path.empty() ? o.bytes : Bytes{};
     p.path = o.path;
     p.mode = o.mode.value_or(4);
+    p.layerFor = layerFor;
     try {
         // The worker keeps the promise; should it give up before keeping it, the promise is
         // broken and the background is made on the spot.
         auto drawn = std::make_shared<std::promise<MadeBackground>>();
         p.made = drawn->get_future().share();
-        p.encoded = std::async(std::launch::async, [bytes = p.bytes, path = p.path, mode = p.mode, drawn] {
-                        return MakeBackground(bytes, path, mode, *drawn);
-                    }).share();
+        p.encoded = std::async(std::launch::async,
+                               [bytes = p.bytes, path = p.path, mode = p.mode, layerFor = p.layerFor, drawn] {
+                                   return MakeBackground(bytes, path, mode, layerFor, *drawn);
+                               })
+                        .share();
     } catch (const std::system_error&) {
         return;  // no worker: SetBackground makes it itself
     }
     std::lock_guard<std::mutex> lock(g_pendingLock);
     g_pending.push_back(std::move(p));
+}
+
+int CaptionHeightAt(const ApplyOptions& o, int dpi) {
+    return ScaleToDpi(o.captionHeight < 25 ? 25 : o.captionHeight, dpi);
 }
 
 void UpdateCaptionButtonsWidth(SkinnedWindow& r) {
@@ -232,6 +298,9 @@ void TakeBackgroundBytes() {
 
 void ReleaseDecodedPictures() {
     DropBackgroundsMadeAhead();
+    // Every background worker has finished, so no layer worker starts after this.
+    g_layerAhead.reset();
+    FinishLayersComposedAhead();
     DropBarPicturesDecodedAhead();
     SkinGlobals& s = Skin();
     TakeBackgroundBytes();
@@ -306,7 +375,7 @@ void WindowSkin::Apply(HWND window, const ApplyOptions& o) {
     SkinnedWindow& r = *rec;
     r.window = window;
     r.dpi = DpiOfWindow(window);
-    r.captionHeight = ScaleToDpi(o.captionHeight < 25 ? 25 : o.captionHeight, r.dpi);
+    r.captionHeight = CaptionHeightAt(o, r.dpi);
     r.helpButton = o.helpButton;
     r.menuButton = o.menuButton;
     r.hasMinimizeBox = (style & WS_MINIMIZEBOX) ? 1 : 0;
@@ -421,6 +490,8 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
     const int32_t skinColour = o.skinColour.value_or(0xDDCA22);
     if (skinColour != -1) s.skinColour = static_cast<uint32_t>(skinColour);
     if (o.bytes.empty() && !o.backgroundColour && o.path.empty()) return;
+    // A layer made ahead for the former background is of no use now.
+    g_layerAhead.reset();
     std::optional<MadeBackground> made = TakeMadeBackground(o);
     if (made) {
         s.backgroundColour = made->colour;
@@ -449,6 +520,8 @@ void WindowSkin::SetBackground(const BackgroundOptions& o) {
     }
     s.decodedBackground = made ? made->decoded : nullptr;
     ++s.backgroundGeneration;
+    if (made && made->decoded && made->layer.Valid())
+        g_layerAhead = LayerMadeAhead{made->layerInputs, made->decoded, made->layer};
 
     const auto renderShown = [&] {
         for (size_t i = 0; i < s.skinnedWindows.size(); ++i) {
@@ -590,7 +663,7 @@ void WindowSkin::RemoveRecord(HWND w) {
 
 // ---------------------------------------------------------------- the main window
 
-void SkinMainWindow(WindowSkin& skin, HWND window) {
+ApplyOptions MainWindowSkinOptions() {
     ApplyOptions o;
     o.captionHeight = 110;
     o.interactive = 1;
@@ -600,8 +673,17 @@ void SkinMainWindow(WindowSkin& skin, HWND window) {
     o.showTitle = 1;
     o.captionGloss = 1;
     o.statusHeight = 25;
-    skin.Apply(window, o);
+    return o;
+}
+
+void SkinMainWindow(WindowSkin& skin, HWND window) {
+    skin.Apply(window, MainWindowSkinOptions());
     skin.SetBackground(BuiltInBackground());
+}
+
+LayerShape MainWindowLayerShape(int width, int height, int dpi) {
+    const ApplyOptions o = MainWindowSkinOptions();
+    return LayerShape{width, height, dpi, CaptionHeightAt(o, dpi), o.captionGloss, o.interactive};
 }
 
 BackgroundOptions BuiltInBackground() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/DpiScale.h"
+#include "skin/BackgroundLayer.h"
 #include "skin/SkinnedWindow.h"
 #include "win/MethodThunk.h"
 
@@ -120,6 +121,9 @@ public:
 
     // Tests watch every caption-button draw (record, button, pressed, hover alpha) through this.
     static void SetPaintTrace(void (*trace)(int n, int button, bool pressed, int alpha));
+    // Tests see where each render that needed a new background layer got it: the layer made
+    // ahead for it (true) or composed in the render (false).
+    static void SetLayerTrace(void (*trace)(bool madeAhead));
     // Makes the back buffer's bitmap for a render: 32 bits per pixel, top-down, width x height,
     // its pixels in *bits; null when the system cannot give one. Tests put an allocator in its
     // place that fails as a system short of memory does; null puts CreateDIBSection back.
@@ -196,14 +200,41 @@ void ReleaseDecodedPictures();
 // mode takes it instead of making it again, waiting for the worker if it has not finished.
 // Only for options SetBackground would fade (modes 0 and 1, no colour given); GDI+ must be
 // started, and stays started until ReleaseDecodedPictures.
-void PrepareBackground(const BackgroundOptions& options);
+// With layerFor, a second worker, started once the faded picture is ready, also composes the
+// background layer of a window of that shape: the first render that needs a layer with exactly
+// these inputs and this background copies it (TakeLayerMadeAhead).
+void PrepareBackground(const BackgroundOptions& options, const std::optional<LayerShape>& layerFor = {});
 // Drops the backgrounds made ahead and not taken, after waiting for their workers.
 void DropBackgroundsMadeAhead();
+// Waits until every background and layer being made ahead is finished, keeping them for those
+// that take them (tests, to find a layer ready when the render comes).
+void FinishBackgroundsMadeAhead();
+// The layer made ahead for the background SetBackground took last, when it was made for
+// exactly these inputs and from picture (the shared background's faded picture as that
+// SetBackground took it). A worker still at it is waited for up to waitMs; one that has not
+// begun is not waited for. Nothing when there is no layer for these inputs or it is not ready.
+// A layer serves one render: it is dropped once a render with its inputs has asked for it
+// (taken or not), when the background changes, and at ReleaseDecodedPictures.
+std::optional<LayerBitmap> TakeLayerMadeAhead(const LayerInputs& inputs, const GdipBitmap* picture, int waitMs);
+// How long a render waits for a worker already at the render's layer: about what composing the
+// layer itself would cost the render under Wine, from which the worker is never further away.
+// That is a composition (about 30 ms) when the render has the picture at its DPI, and the
+// picture's scaling on top (some 0.7 s at 144 DPI) when it would scale it first: a render that
+// did that beside the worker only made both slower.
+constexpr int kLayerAheadWaitMs = 40;
+constexpr int kLayerAheadScalingWaitMs = 2000;
 
-// The main window's skin: Apply with its options (caption 110, not resizable, title, gloss,
-// a 25-pixel status bar with one empty item), then SetBackground with the built-in picture,
+// A window's caption height in pixels at dpi, as Apply sets it from the options.
+int CaptionHeightAt(const ApplyOptions& options, int dpi);
+
+// The main window's skin options: caption 110, not resizable, title, gloss, a 25-pixel status
+// bar with one empty item.
+ApplyOptions MainWindowSkinOptions();
+// The main window's skin: Apply with its options, then SetBackground with the built-in picture,
 // skin colour 0x51AE51 and mode 0.
 void SkinMainWindow(WindowSkin& skin, HWND window);
+// The shape of the main window's background layer for a client area of width x height at dpi.
+LayerShape MainWindowLayerShape(int width, int height, int dpi);
 // The built-in background SkinMainWindow gives: the embedded picture, skin colour 0x51AE51, mode 0.
 BackgroundOptions BuiltInBackground();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gdip/GdipBitmap.h"
@@ -13,6 +14,7 @@
 #include "gdip/GdipGraphicsPath.h"
 #include "gdip/GdipPen.h"
 #include "gdip/GdipStringFormat.h"
+#include "skin/BackgroundLayer.h"
 #include "skin/DecodedPicture.h"
 #include "skin/SkinGlobals.h"
 #include "skin/SkinRoutines.h"
@@ -24,6 +26,7 @@ namespace jc {
 
 namespace {
 void (*g_paintTrace)(int, int, bool, int) = nullptr;
+void (*g_layerTrace)(bool) = nullptr;
 
 HBITMAP SystemFrame(int width, int height, void** bits) {
     BITMAPINFO bi{};
@@ -101,6 +104,41 @@ std::string OneLineTitle(const std::string& text) {
     return line;
 }
 
+// What the window's layer is composed from at a client area of width x height: its own picture's
+// colour and mode when it has one, else the shared background's.
+LayerInputs LayerInputsOf(const SkinnedWindow& r, int width, int height) {
+    const bool own = !r.ownImage.empty();
+    LayerInputs in;
+    in.shape = {width, height, r.dpi, r.captionHeight, r.captionGloss, r.interactive};
+    in.colour = own ? r.ownColour : Skin().backgroundColour;
+    in.mode = own ? r.ownImageMode : Skin().backgroundMode;
+    return in;
+}
+
+// The picture at the window's DPI: scaled once and kept until the picture or the DPI changes;
+// the picture itself at 96 DPI (or when scaling fails).
+GdipBitmap* ScaledBackground(SkinnedWindow& r, const std::shared_ptr<GdipBitmap>& source) {
+    if (!source || r.dpi == kDesignDpi) return source.get();
+    if (r.scaledPicture && r.scaledSource == source && r.scaledDpi == r.dpi) return r.scaledPicture.get();
+    std::shared_ptr<GdipBitmap> scaled = ScalePictureToDpi(*source, r.dpi);
+    if (!scaled) return source.get();
+    r.scaledSource = source;
+    r.scaledPicture = std::move(scaled);
+    r.scaledDpi = r.dpi;
+    return r.scaledPicture.get();
+}
+
+// The window's picture (own or shared) as its layer draws it, decoded once; null for none.
+GdipBitmap* LayerPictureOf(SkinnedWindow& r, const LayerInputs& in) {
+    SkinGlobals& s = Skin();
+    const bool own = !r.ownImage.empty();
+    if (!own && !s.decodedBackground) TakeBackgroundBytes();
+    GdipBitmap* decoded =
+        own ? DecodeOnce(r.decodedOwnImage, r.ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
+    if (!decoded || !LayerScalesPicture(in)) return decoded;
+    return ScaledBackground(r, own ? r.decodedOwnImage : s.decodedBackground);
+}
+
 void FillVertical(GdipGraphics& g, const GdipGraphicsPath* path, float x, float y, float w, float h, float gy0,
                   float gy1, uint32_t from, uint32_t to) {
     GdipLinearGradientBrush brush;
@@ -156,16 +194,31 @@ void WindowSkin::Render(int n, HDC dc, bool present) {
         if (layerValid) {
             BitBlt(back, 0, 0, W, H, layer.Dc(), 0, 0, SRCCOPY);
         } else {
-            {
-                BackGraphics bg(*r);
-                PaintBackground(bg.g, n);
-                if (r->interactive) PaintBorder(n, bg.g);
+            const LayerInputs in = LayerInputsOf(*r, W, H);
+            // The first render of a window whose layer a worker composed ahead copies that one:
+            // the same routine made it from the same inputs and an equal picture.
+            std::optional<LayerBitmap> ahead;
+            if (r->ownImage.empty()) {
+                const std::shared_ptr<GdipBitmap>& picture = Skin().decodedBackground;
+                const bool scalesHere = LayerScalesPicture(in) &&
+                                        !(r->scaledPicture && r->scaledSource == picture && r->scaledDpi == r->dpi);
+                ahead = TakeLayerMadeAhead(in, picture.get(),
+                                           scalesHere ? kLayerAheadScalingWaitMs : kLayerAheadWaitMs);
             }
-            GdiFlush();
-            layer.Reset();
-            layer = MemorySurface::Compatible(back, W, H);
+            if (g_layerTrace) g_layerTrace(ahead.has_value());
+            if (ahead) {
+                layer.Reset();
+                layer = ahead->IntoSurface();
+                BitBlt(back, 0, 0, W, H, layer.Dc(), 0, 0, SRCCOPY);
+            } else {
+                GdiFlush();
+                ComposeLayer(backBuffer.Bits(), in, LayerPictureOf(*r, in));
+                GdiFlush();
+                layer.Reset();
+                layer = MemorySurface::Compatible(back, W, H);
+                BitBlt(layer.Dc(), 0, 0, W, H, back, 0, 0, SRCCOPY);
+            }
             r->layerGeneration = generation;
-            BitBlt(layer.Dc(), 0, 0, W, H, back, 0, 0, SRCCOPY);
         }
         BackGraphics bg(*r);
         GdipGraphics& g = bg.g;
@@ -248,108 +301,19 @@ void WindowSkin::Present(int n, HDC dc) {
     }
 }
 
-namespace {
-// The picture at the window's DPI: scaled once with a high-quality filter and kept until the
-// picture or the DPI changes; the picture itself at 96 DPI (or when scaling fails).
-GdipBitmap* ScaledBackground(SkinnedWindow& r, const std::shared_ptr<GdipBitmap>& source) {
-    if (!source || r.dpi == kDesignDpi) return source.get();
-    if (r.scaledPicture && r.scaledSource == source && r.scaledDpi == r.dpi) return r.scaledPicture.get();
-    const int w = ScaleToDpi(static_cast<int>(source->GetImageWidth()), r.dpi);
-    const int h = ScaleToDpi(static_cast<int>(source->GetImageHeight()), r.dpi);
-    auto scaled = std::make_shared<GdipBitmap>();
-    if (w <= 0 || h <= 0 || !scaled->CreateBlank(w, h, gdip::kPixelFormat32bppARGB)) return source.get();
-    {
-        GdipGraphics g;
-        if (!g.CreateFromImage(*scaled)) return source.get();
-        g.SetInterpolationMode(gdip::kInterpolationModeHighQualityBicubic);
-        g.SetPixelOffsetMode(gdip::kPixelOffsetModeHighQuality);
-        g.DrawImageRect(*source, 0, 0, static_cast<float>(w), static_cast<float>(h));
-    }
-    r.scaledSource = source;
-    r.scaledPicture = std::move(scaled);
-    r.scaledDpi = r.dpi;
-    return r.scaledPicture.get();
-}
-}  // namespace
-
 void WindowSkin::PaintBackground(GdipGraphics& g, int n) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
-    SkinGlobals& s = Skin();
     const RECT c = ClientOf(*r);
-    const float W = static_cast<float>(c.right), H = static_cast<float>(c.bottom);
-    g.Clear(ToArgb(0xFF00FF, 0));
-    GdipGraphicsPath path;
-    path.CreatePath();
-    RoundRectPath(path, 0, 0, W, H, 4);
-    g.SetClipPath(path);
-    const bool own = !r->ownImage.empty();
-    GdipSolidBrush base;
-    base.CreateSolidFill(ToArgb(own ? r->ownColour : s.backgroundColour, 255));
-    g.FillPath(base, path);
-
-    if (!own && !s.decodedBackground) TakeBackgroundBytes();
-    GdipBitmap* decoded =
-        own ? DecodeOnce(r->decodedOwnImage, r->ownImage) : DecodeOnce(s.decodedBackground, s.backgroundImage);
-    // Stretched to the window (mode 3), the picture needs no scaled copy.
-    const int pictureMode = own ? r->ownImageMode : s.backgroundMode;
-    GdipBitmap* image = decoded && pictureMode != 3
-                            ? ScaledBackground(*r, own ? r->decodedOwnImage : s.decodedBackground)
-                            : decoded;
-    if (image) {
-        const int mode = own ? r->ownImageMode : s.backgroundMode;
-        const float iw = static_cast<float>(image->GetImageWidth()), ih = static_cast<float>(image->GetImageHeight());
-        switch (mode) {
-            case 0: g.DrawImageRect(*image, 0, 0, iw, ih); break;
-            case 1: g.DrawImageRect(*image, W - iw, 0, iw, ih); break;
-            case 2: g.DrawImageRect(*image, (W - iw) / 2, (H - ih) / 2, iw, ih); break;
-            case 3: g.DrawImageRect(*image, 0, 0, W, H); break;
-            case 4: {
-                // Tiles of natural size, every second one mirrored left to right, so that the
-                // seams match. Mirroring a copy per tile costs little: the source is decoded.
-                GdipImage mirrored;
-                for (const Tile& t : MirroredTiles(c.right, static_cast<int>(iw))) {
-                    if (t.x >= c.right) break;  // the loop's last tile lies wholly outside
-                    if (t.mirrored) {
-                        if (mirrored.IsEmpty()) {
-                            image->Clone(mirrored);
-                            mirrored.RotateFlip(gdip::kRotateNoneFlipX);
-                        }
-                        g.DrawImageRect(mirrored, static_cast<float>(t.x), 0, iw, ih);
-                    } else {
-                        g.DrawImageRect(*image, static_cast<float>(t.x), 0, iw, ih);
-                    }
-                }
-                break;
-            }
-            default: break;
-        }
-    }
-    if (r->captionGloss) {
-        GdipLinearGradientBrush gloss;
-        gloss.CreateLineBrush({0, 0}, {0, static_cast<float>(r->captionHeight)}, ToArgb(0xFFFFFF, 150),
-                              ToArgb(0xFFFFFF, 0));
-        g.FillRectangle(gloss, 0, 0, W, static_cast<float>(r->captionHeight));
-    }
+    const LayerInputs in = LayerInputsOf(*r, c.right, c.bottom);
+    PaintLayerBackground(g, in, LayerPictureOf(*r, in));
 }
 
 void WindowSkin::PaintBorder(int n, GdipGraphics& g) {
     SkinnedWindow* r = Record(n);
     if (!r) return;
     const RECT c = ClientOf(*r);
-    const float W = static_cast<float>(c.right), H = static_cast<float>(c.bottom);
-    GdipPen dark;
-    dark.CreatePen1(ToArgb(0x000000, 180), 1, gdip::kUnitWorld);
-    GdipGraphicsPath outer;
-    outer.CreatePath();
-    RoundRectPath(outer, 0, 0, W - 1, H - 1, 7);
-    g.DrawPath(dark, outer);
-    GdipPen light;
-    light.CreatePen1(ToArgb(0xFFFFFF, 180), 1, gdip::kUnitWorld);
-    GdipGraphicsPath inner;
-    inner.CreatePath();
-    RoundRectPath(inner, 1, 1, W - 3, H - 3, 6);
-    g.DrawPath(light, inner);
+    PaintLayerBorder(g, LayerInputsOf(*r, c.right, c.bottom).shape);
 }
 
 // ---------------------------------------------------------------- caption bar
@@ -385,6 +349,8 @@ void WindowSkin::PaintButtonSeparators(int n, int i, GdipGraphics& g) {
 }
 
 void WindowSkin::SetPaintTrace(void (*trace)(int, int, bool, int)) { g_paintTrace = trace; }
+
+void WindowSkin::SetLayerTrace(void (*trace)(bool madeAhead)) { g_layerTrace = trace; }
 
 void WindowSkin::SetFrameAllocator(FrameAllocator allocate) { g_allocateFrame = allocate ? allocate : SystemFrame; }
 

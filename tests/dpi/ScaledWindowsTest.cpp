@@ -178,6 +178,43 @@ TEST_F(ScaledWindows, MainWindowAndItsBarsScaleWithTheDpi) {
     SaveShot(main_->Handle(), "main");
 }
 
+std::vector<bool> g_layerTakes;
+void RecordLayer(bool madeAhead) { g_layerTakes.push_back(madeAhead); }
+
+std::vector<uint32_t> BackBufferOf(HWND window) {
+    const SkinnedWindow* r = RecordOf(window);
+    if (!r || !r->backBuffer.Bits()) return {};
+    GdiFlush();
+    const uint32_t* bits = static_cast<const uint32_t*>(r->backBuffer.Bits());
+    return std::vector<uint32_t>(bits, bits + static_cast<size_t>(r->backBuffer.Width()) * r->backBuffer.Height());
+}
+
+// Start-up composes the main window's background layer ahead, for the window as it opens at
+// this DPI: its first render copies that layer, and the back buffer is the one a layer
+// composed in the render gives.
+TEST_F(ScaledWindows, TheMainWindowsFirstRenderCopiesTheLayerMadeAtStart) {
+    g_layerTakes.clear();
+    WindowSkin::SetLayerTrace(RecordLayer);
+    // The workers get this while the service's verdict is awaited in a real start.
+    FinishBackgroundsMadeAhead();
+    ShowMainWindow();
+    HWND h = main_->Handle();
+    ASSERT_FALSE(g_layerTakes.empty());
+    EXPECT_TRUE(g_layerTakes.front()) << "the first render composed its layer itself";
+    const std::vector<uint32_t> copied = BackBufferOf(h);
+    EXPECT_EQ(copied.size(), static_cast<size_t>(S(1058)) * S(751));
+    g_layerTakes.clear();
+    RecordOf(h)->layer.Reset();
+    Program().windowSkin->Render(FindSkinnedWindow(h), nullptr, false);
+    WindowSkin::SetLayerTrace(nullptr);
+    EXPECT_EQ(g_layerTakes, std::vector<bool>{false});
+    const std::vector<uint32_t> composed = BackBufferOf(h);
+    ASSERT_EQ(composed.size(), copied.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < composed.size(); ++i) differ += composed[i] != copied[i];
+    EXPECT_EQ(differ, 0u);
+}
+
 // Moved to a screen of another DPI, as the system tells a window with WM_DPICHANGED and a
 // suggested rectangle: the window takes the rectangle, its controls, bars and caption buttons
 // their places at the new scale; and back again.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -868,6 +870,267 @@ TEST_F(SkinTest, ABackgroundMadeAheadServesOnlyItsOwnPictureAndMode) {
         g_skin->SetBackground(*o);
         EXPECT_EQ(Skin().decodedBackground, nullptr);
     }
+}
+
+// ---------------------------------------------------------------- layers made ahead
+
+std::vector<bool> g_layerTakes;
+void RecordLayer(bool madeAhead) { g_layerTakes.push_back(madeAhead); }
+
+// The first render after a background change, as the program's main window has it: what the
+// render did for its layer, the back buffer as it holds it (alpha too) and the window's pixels
+// where the screen shows them (at 144 DPI the main window is larger than the test screen).
+struct FirstRender {
+    std::vector<bool> layerTakes;
+    std::vector<uint32_t> back;
+    std::vector<uint32_t> shown;
+};
+
+std::vector<uint32_t> BackBufferBits(HWND w) {
+    SkinnedWindow* r = RecordOf(w);
+    if (!r || !r->backBuffer.Bits()) return {};
+    GdiFlush();
+    const uint32_t* bits = static_cast<const uint32_t*>(r->backBuffer.Bits());
+    return std::vector<uint32_t>(bits, bits + static_cast<size_t>(r->backBuffer.Width()) * r->backBuffer.Height());
+}
+
+std::vector<uint32_t> ShownPixels(HWND w) {
+    const Pixels p = Grab(w);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    const int right = std::min(p.width, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(origin.x));
+    const int bottom = std::min(p.height, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(origin.y));
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < right; ++x) shown.push_back(p.at(x, y));
+    return shown;
+}
+
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return static_cast<size_t>(-1);
+    size_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d += a[i] != b[i];
+    return d;
+}
+
+std::vector<uint8_t> MainPicture() {
+    return std::vector<uint8_t>(embedded::kMainBackground.data,
+                                embedded::kMainBackground.data + embedded::kMainBackground.size);
+}
+
+LayerShape MainShapeAt(int dpi) {
+    return MainWindowLayerShape(ScaleToDpi(1058, dpi), ScaleToDpi(751, dpi), dpi);
+}
+
+class LayerAheadTest : public SkinTest {
+protected:
+    void SetUp() override {
+        SkinTest::SetUp();
+        g_layerTakes.clear();
+        WindowSkin::SetLayerTrace(RecordLayer);
+    }
+    void TearDown() override {
+        WindowSkin::SetLayerTrace(nullptr);
+        SetLayerWorkerGate(nullptr);
+        FinishBackgroundsMadeAhead();
+        DropBackgroundsMadeAhead();
+        SetAverageColourSeed(0);
+        SkinTest::TearDown();
+    }
+    // The main window skinned with its options at dpi, shown, its background not set yet.
+    HWND MainWindowAt(int dpi) {
+        HWND w = Window(1058, 751, WS_MINIMIZEBOX, true, L"霁川在线直播");
+        g_skin->Apply(w, MainWindowSkinOptions());
+        if (dpi != kDesignDpi) {
+            RECT suggested{0, 0, ScaleToDpi(1058, dpi), ScaleToDpi(751, dpi)};
+            SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+            SetWindowPos(w, nullptr, 0, 0, suggested.right, suggested.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        Pump();
+        return w;
+    }
+    // The background o made ahead (with its layer for layerFor, when given) and ready, then set
+    // on w's record as SetBackground sets it on shown windows.
+    FirstRender SetMadeAhead(HWND w, const BackgroundOptions& o, const std::optional<LayerShape>& layerFor) {
+        // Every worker samples the same average colour.
+        SetAverageColourSeed(7051);
+        PrepareBackground(o, layerFor);
+        FinishBackgroundsMadeAhead();
+        g_layerTakes.clear();
+        g_skin->SetBackground(o);
+        return Read(w);
+    }
+    FirstRender Read(HWND w) {
+        FirstRender f;
+        f.layerTakes = g_layerTakes;
+        f.back = BackBufferBits(w);
+        Pump();
+        f.shown = ShownPixels(w);
+        return f;
+    }
+    void Close(HWND w) {
+        DestroyWindow(w);
+        windows_.erase(std::find(windows_.begin(), windows_.end(), w));
+        Pump();
+    }
+};
+
+// The layer a worker composes ahead, for the size, DPI and options the main window has, gives
+// its first render the pixels a layer composed in the render gives: every byte of the back
+// buffer and every pixel of the window on the screen.
+TEST_F(LayerAheadTest, TheMainWindowsLayerMadeAheadGivesTheFirstRendersPixels) {
+    for (int dpi : {96, 144}) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, mode " + std::to_string(mode));
+            BackgroundOptions o;
+            o.bytes = MainPicture();
+            o.skinColour = 0x51AE51;
+            o.mode = mode;
+            HWND w = MainWindowAt(dpi);
+            const FirstRender composed = SetMadeAhead(w, o, std::nullopt);
+            Close(w);
+            w = MainWindowAt(dpi);
+            const FirstRender ahead = SetMadeAhead(w, o, MainShapeAt(dpi));
+            EXPECT_EQ(composed.layerTakes, std::vector<bool>{false});
+            EXPECT_EQ(ahead.layerTakes, std::vector<bool>{true}) << "the layer made ahead was not used";
+            ASSERT_EQ(ahead.back.size(), static_cast<size_t>(ScaleToDpi(1058, dpi)) * ScaleToDpi(751, dpi));
+            EXPECT_EQ(Differing(ahead.back, composed.back), 0u) << "the back buffers differ";
+            EXPECT_GT(ahead.shown.size(), 700000u);
+            EXPECT_EQ(Differing(ahead.shown, composed.shown), 0u) << "the window's pixels differ";
+            // Taken once: a later background change composes its layer in the render.
+            g_layerTakes.clear();
+            BackgroundOptions plain;
+            plain.backgroundColour = 0x664422;
+            g_skin->SetBackground(plain);
+            EXPECT_EQ(g_layerTakes, std::vector<bool>{false});
+            Close(w);
+        }
+    }
+}
+
+// A layer made ahead for anything but what the render needs is left alone: the render
+// composes its own, and its pixels are those of a render with no layer made ahead.
+struct LayerMismatch {
+    const char* name;
+    void (*change)(LayerShape& madeFor);
+    bool ownPicture;         // the window shows a picture of its own
+    bool backgroundChanged;  // another background was set before the window rendered
+};
+
+TEST_F(LayerAheadTest, ALayerMadeForAnotherWindowOrBackgroundIsNotUsed) {
+    const LayerMismatch cases[] = {
+        {"another size", [](LayerShape& s) { s.width = 1000, s.height = 700; }, false, false},
+        {"another DPI at the same size", [](LayerShape& s) { s.dpi = 144, s.captionHeight = 165; }, false, false},
+        {"another caption height", [](LayerShape& s) { s.captionHeight = 25; }, false, false},
+        {"no caption gloss", [](LayerShape& s) { s.captionGloss = 0; }, false, false},
+        {"no border", [](LayerShape& s) { s.interactive = 0; }, false, false},
+        {"the window's own picture", [](LayerShape&) {}, true, false},
+        {"a background set after it", [](LayerShape&) {}, false, true},
+    };
+    BackgroundOptions o;
+    o.bytes = MainPicture();
+    o.skinColour = 0x51AE51;
+    o.mode = 0;
+    BackgroundOptions other;
+    other.bytes = TwoColourPng(400, 300, 0x20A040, 0x4020A0);
+    other.mode = 3;
+    const std::vector<uint8_t> own = TwoColourPng(300, 200, 0xE02010, 0x1030E0);
+    for (const LayerMismatch& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto firstRender = [&](std::optional<LayerShape> layerFor) {
+            HWND w = MainWindowAt(kDesignDpi);
+            if (c.ownPicture) g_skin->SetWindowBackground(w, own, 0);
+            FirstRender f;
+            if (c.backgroundChanged) {
+                ShowWindow(w, SW_HIDE);
+                SetMadeAhead(w, o, layerFor);
+                g_skin->SetBackground(other);
+                ShowWindow(w, SW_SHOWNOACTIVATE);
+                g_skin->Render(FindSkinnedWindow(w), nullptr, true);
+                f = Read(w);
+            } else {
+                f = SetMadeAhead(w, o, layerFor);
+            }
+            Close(w);
+            return f;
+        };
+        LayerShape madeFor = MainShapeAt(kDesignDpi);
+        c.change(madeFor);
+        const FirstRender composed = firstRender(std::nullopt);
+        const FirstRender notUsed = firstRender(madeFor);
+        EXPECT_EQ(notUsed.layerTakes, std::vector<bool>{false}) << "a layer made for something else was used";
+        ASSERT_EQ(notUsed.back.size(), 1058u * 751u);
+        EXPECT_EQ(Differing(notUsed.back, composed.back), 0u) << "the back buffers differ";
+        EXPECT_EQ(Differing(notUsed.shown, composed.shown), 0u) << "the window's pixels differ";
+    }
+}
+
+// A worker that has not begun (held back here until the render is over) is not waited for: the
+// render composes the layer itself, with the same pixels, and the worker's layer is thrown
+// away when it comes.
+HANDLE g_workerHeld = nullptr;
+void HoldWorker() { WaitForSingleObject(g_workerHeld, INFINITE); }
+
+TEST_F(LayerAheadTest, TheRenderDoesNotWaitForAWorkerFarBehind) {
+    BackgroundOptions o;
+    o.bytes = MainPicture();
+    o.skinColour = 0x51AE51;
+    o.mode = 0;
+    HWND w = MainWindowAt(kDesignDpi);
+    const FirstRender composed = SetMadeAhead(w, o, std::nullopt);
+    Close(w);
+
+    g_workerHeld = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(g_workerHeld, nullptr);
+    SetLayerWorkerGate(HoldWorker);
+    w = MainWindowAt(kDesignDpi);
+    SetAverageColourSeed(7051);
+    PrepareBackground(o, MainShapeAt(kDesignDpi));
+    g_layerTakes.clear();
+    g_skin->SetBackground(o);
+    const FirstRender late = Read(w);
+    SetEvent(g_workerHeld);
+    FinishBackgroundsMadeAhead();
+    SetLayerWorkerGate(nullptr);
+    CloseHandle(g_workerHeld);
+    EXPECT_EQ(late.layerTakes, std::vector<bool>{false});
+    EXPECT_EQ(Differing(late.back, composed.back), 0u);
+    EXPECT_EQ(Differing(late.shown, composed.shown), 0u);
+}
+
+// Layers made ahead and taken, left for another window, dropped by a background change or
+// thrown away after a late worker leave no GDI object behind.
+TEST_F(LayerAheadTest, LayersMadeAheadLeaveNoGdiObjectsBehind) {
+    BackgroundOptions o;
+    o.bytes = MainPicture();
+    o.mode = 0;
+    BackgroundOptions plain;
+    plain.backgroundColour = 0x664422;
+    HWND w = MainWindowAt(kDesignDpi);
+    g_skin->Render(FindSkinnedWindow(w), nullptr, true);
+    Pump();
+    const LayerShape shape = MainShapeAt(kDesignDpi);
+    const LayerShape elsewhere = MainWindowLayerShape(800, 600, kDesignDpi);
+    const unsigned before = GdiObjectCount();
+    g_workerHeld = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(g_workerHeld, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SetMadeAhead(w, o, shape).layerTakes, std::vector<bool>{true});
+        EXPECT_EQ(SetMadeAhead(w, o, elsewhere).layerTakes, std::vector<bool>{false});
+        g_skin->SetBackground(plain);
+        EXPECT_EQ(GdiObjectCount(), before) << "the layer left for another window outlived its background";
+        ResetEvent(g_workerHeld);
+        SetLayerWorkerGate(HoldWorker);
+        PrepareBackground(o, shape);
+        g_skin->SetBackground(o);
+        SetEvent(g_workerHeld);
+        FinishBackgroundsMadeAhead();
+        SetLayerWorkerGate(nullptr);
+        g_skin->SetBackground(plain);
+    }
+    CloseHandle(g_workerHeld);
+    Pump();
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 TEST_F(SkinTest, MainWindowSkinAndScreenshot) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,18 +164,8 @@ bool FrameOnScreen(HWND main) {
     return jc::test::PictureDrawnAt({r.left + 60, r.top + 13}) && jc::test::PictureDrawnAt({r.right - 21, r.top + 10});
 }
 
-// Polls every millisecond, pumping this thread's messages, until done() or the time is up.
-template <typename Done>
-bool Poll(Done done, int timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(1);
-    }
-}
+// Watched every millisecond: the figures are in milliseconds.
+bool Poll(const std::function<bool()>& done, int timeoutMs) { return PumpUntil(done, timeoutMs, 1); }
 
 struct ClientTimes {
     double visible = -1, shaped = -1, framed = -1, bars = -1;

@@ -207,12 +207,9 @@ void BuildCategoryBars(Form& w) {
             p.categoryBar1->Refresh();
             p.categoryBar2->Refresh();
         } else {
-            // Filled before the flag was known.
+            // Filled before the flag was known; bars filled but not drawn yet are drawn in the
+            // first paint, as attaching left them marked.
             p.categoryBar2->SetButtonCaption(2, second);
-        }
-        if (first && g_ahead.barsFilled && !g_ahead.barsDrawn) {
-            p.categoryBar1->Refresh();
-            p.categoryBar2->Refresh();
         }
         if (SetUpsStopped()) return;
         // Painted now, before anything else reaches the UI thread, and only then is the live

@@ -78,18 +78,16 @@ void PaintLayerBackground(GdipGraphics& g, const LayerInputs& in, GdipBitmap* im
 
 void PaintLayerBorder(GdipGraphics& g, const LayerShape& shape) {
     const float W = static_cast<float>(shape.width), H = static_cast<float>(shape.height);
-    GdipPen dark;
-    dark.CreatePen1(ToArgb(0x000000, 180), 1, gdip::kUnitWorld);
-    GdipGraphicsPath outer;
-    outer.CreatePath();
-    RoundRectPath(outer, 0, 0, W - 1, H - 1, 7);
-    g.DrawPath(dark, outer);
-    GdipPen light;
-    light.CreatePen1(ToArgb(0xFFFFFF, 180), 1, gdip::kUnitWorld);
-    GdipGraphicsPath inner;
-    inner.CreatePath();
-    RoundRectPath(inner, 1, 1, W - 3, H - 3, 6);
-    g.DrawPath(light, inner);
+    auto outline = [&](uint32_t colour, float inset, float corner) {
+        GdipPen pen;
+        pen.CreatePen1(ToArgb(colour, 180), 1, gdip::kUnitWorld);
+        GdipGraphicsPath path;
+        path.CreatePath();
+        RoundRectPath(path, inset, inset, W - 1 - 2 * inset, H - 1 - 2 * inset, corner);
+        g.DrawPath(pen, path);
+    };
+    outline(0x000000, 0, 7);
+    outline(0xFFFFFF, 1, 6);
 }
 
 bool ComposeLayer(void* bits, const LayerInputs& in, GdipBitmap* picture) {

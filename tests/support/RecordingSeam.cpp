@@ -144,7 +144,7 @@ int RecordingSeam::Shutdowns() {
 
 bool RecordingSeam::WaitFor(const std::function<bool()>& pred, int timeoutMs) { return PumpUntil(pred, timeoutMs); }
 
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs, int pollMs) {
     DWORD start = GetTickCount();
     for (;;) {
         if (pred()) return true;
@@ -154,7 +154,7 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(pollMs), QS_ALLINPUT);
     }
 }
 

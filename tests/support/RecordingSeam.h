@@ -77,7 +77,8 @@ private:
     LocalTime now_;
 };
 
-// Pumps the calling thread's messages until pred holds or timeoutMs passes.
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Pumps the calling thread's messages until pred holds or timeoutMs passes, asking pred again
+// at least every pollMs.
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000, int pollMs = 10);
 
 }  // namespace jc::test
